@@ -1,0 +1,183 @@
+#include "pytext.h"
+
+#include <QChar>
+
+namespace common {
+
+bool isSpace(char32_t c) {
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+    case 0x1C: case 0x1D: case 0x1E: case 0x1F: case 0x20:
+    case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::vector<char32_t> codePoints(const QString& text) {
+    std::vector<char32_t> out;
+    out.reserve(size_t(text.size()));
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.push_back(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            out.push_back(c.unicode());
+        }
+    }
+    return out;
+}
+
+QString fromCodePoints(const std::vector<char32_t>& cps) {
+    QString out;
+    out.reserve(int(cps.size()));
+    for (char32_t c : cps) {
+        if (QChar::requiresSurrogates(c)) {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(char16_t(c)));
+        }
+    }
+    return out;
+}
+
+// Index of the first code unit after leading white space / of the end of the
+// text before trailing white space. Every space is in the BMP.
+static int leadingSpaceEnd(const QString& t) {
+    int i = 0;
+    while (i < t.size() && isSpace(t.at(i).unicode()))
+        ++i;
+    return i;
+}
+
+static int trailingSpaceStart(const QString& t, int from) {
+    int j = t.size();
+    while (j > from && isSpace(t.at(j - 1).unicode()))
+        --j;
+    return j;
+}
+
+QString strip(const QString& text) {
+    const int i = leadingSpaceEnd(text);
+    return text.mid(i, trailingSpaceStart(text, i) - i);
+}
+
+QString lstrip(const QString& text) { return text.mid(leadingSpaceEnd(text)); }
+
+QString rstrip(const QString& text) { return text.left(trailingSpaceStart(text, 0)); }
+
+int cpLength(const QString& text) { return int(codePoints(text).size()); }
+
+int cpCompare(const QString& a, const QString& b) {
+    const auto x = codePoints(a), y = codePoints(b);
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+int decimalValue(char32_t c) {
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') ? int(c - '0') : -1;
+    if (QChar::category(uint(c)) != QChar::Number_DecimalDigit)
+        return -1;
+    return QChar::digitValue(uint(c));
+}
+
+std::optional<int64_t> parseInt(const QString& text) {
+    const auto cps = codePoints(strip(text));
+    size_t i = 0;
+    bool negative = false;
+    if (i < cps.size() && (cps[i] == '+' || cps[i] == '-')) {
+        negative = cps[i] == '-';
+        ++i;
+    }
+    if (i == cps.size())
+        return std::nullopt;
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t magnitude = 0;
+    for (; i < cps.size(); ++i) {
+        const int d = decimalValue(cps[i]);
+        if (d < 0 || magnitude > (limit - uint64_t(d)) / 10)
+            return std::nullopt;
+        magnitude = magnitude * 10 + uint64_t(d);
+    }
+    if (negative)
+        return magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
+    return int64_t(magnitude);
+}
+
+static bool isPrintable(char32_t c) {
+    if (c == ' ')
+        return true;
+    switch (QChar::category(uint(c))) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Separator_Space:
+        return false;
+    default:
+        return true;
+    }
+}
+
+static QString hex(char32_t c, int width) {
+    return QStringLiteral("%1").arg(uint(c), width, 16, QLatin1Char('0'));
+}
+
+QString reprText(const QString& text) {
+    const auto cps = codePoints(text);
+    bool single = false, dbl = false;
+    for (char32_t c : cps) {
+        single = single || c == '\'';
+        dbl = dbl || c == '"';
+    }
+    const char32_t quote = (single && !dbl) ? '"' : '\'';
+    QString out = QChar(char16_t(quote));
+    for (char32_t c : cps) {
+        if (c == quote || c == '\\') {
+            out += QLatin1Char('\\');
+            out += QChar(char16_t(c));
+        } else if (c == '\t') {
+            out += QLatin1String("\\t");
+        } else if (c == '\n') {
+            out += QLatin1String("\\n");
+        } else if (c == '\r') {
+            out += QLatin1String("\\r");
+        } else if (c < ' ' || c == 0x7F) {
+            out += QLatin1String("\\x") + hex(c, 2);
+        } else if (c < 0x7F) {
+            out += QChar(char16_t(c));
+        } else if (isPrintable(c)) {
+            out += fromCodePoints({c});
+        } else if (c <= 0xFF) {
+            out += QLatin1String("\\x") + hex(c, 2);
+        } else if (c <= 0xFFFF) {
+            out += QLatin1String("\\u") + hex(c, 4);
+        } else {
+            out += QLatin1String("\\U") + hex(c, 8);
+        }
+    }
+    out += QChar(char16_t(quote));
+    return out;
+}
+
+QString reprList(const QStringList& texts) {
+    QStringList parts;
+    parts.reserve(texts.size());
+    for (const QString& t : texts)
+        parts << reprText(t);
+    return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+}  // namespace common

@@ -1,0 +1,23 @@
+#pragma once
+// Text files the way every log and placeholder of the system is written:
+// the system's code page (UTF-8 off Windows), CR LF line breaks.
+#include <QByteArray>
+#include <QString>
+
+namespace common {
+
+// Encodes in the system's code page; characters it cannot hold are replaced.
+QByteArray encodeLocal(const QString& text);
+QString decodeLocal(const QByteArray& bytes);
+
+// Every "\n" becomes "\r\n", as a text-mode write on Windows does.
+QString crlf(const QString& text);
+
+// Opens for appending, writes the encoded text once, closes.
+// Throws common::Failure when the file cannot be opened or written.
+void appendText(const QString& path, const QString& text);
+
+// Creates or truncates the file and writes the encoded text.
+void writeText(const QString& path, const QString& text);
+
+}  // namespace common

@@ -1,0 +1,146 @@
+#include "failure.h"
+#include "jsontext.h"
+#include "numtext.h"
+#include "pathjoin.h"
+#include "pytext.h"
+#include "textfile.h"
+#include "timetext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace common;
+
+static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TEST(FloatText, MatchesReprForm) {
+    const struct { double v; const char* text; } cases[] = {
+        {97.0, "97.0"}, {0.0, "0.0"}, {-0.0, "-0.0"}, {0.0001, "0.0001"}, {1e-05, "1e-05"},
+        {1e16, "1e+16"}, {1e15, "1000000000000000.0"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+        {123.456, "123.456"}, {1.5e-7, "1.5e-07"}, {2.5e100, "2.5e+100"}, {-42.5, "-42.5"},
+        {9999999999999998.0, "9999999999999998.0"}, {1.2345e16, "1.2345e+16"},
+        {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(floatText(c.v), QString::fromLatin1(c.text)) << c.text;
+    EXPECT_EQ(floatText(std::numeric_limits<double>::infinity()), "inf");
+    EXPECT_EQ(floatText(std::nan("")), "nan");
+    EXPECT_EQ(intText(-9000000000LL), "-9000000000");
+}
+
+TEST(AsciiJson, EscapesAndSeparators) {
+    nlohmann::ordered_json j;
+    j["FilePath"] = "D:/底稿\\a\"b";
+    j[u("切分层级").toStdString()] = 3;
+    j["f"] = 97.0;
+    j["list"] = {1, "x\n\t\r\b\f", nullptr, true};
+    j["emoji"] = "\xF0\x9F\x98\x80";
+    j["ctl"] = std::string("\x01\x7f", 2);
+    EXPECT_EQ(asciiJson(j),
+              u(R"({"FilePath": "D:/\u5e95\u7a3f\\a\"b", "\u5207\u5206\u5c42\u7ea7": 3, "f": 97.0, )"
+                R"("list": [1, "x\n\t\r\b\f", null, true], "emoji": "\ud83d\ude00", "ctl": "\u0001\u007f"})"));
+    EXPECT_EQ(asciiJson(nlohmann::ordered_json::object()), "{}");
+    EXPECT_EQ(asciiJson(nlohmann::ordered_json::array()), "[]");
+}
+
+TEST(ReprText, QuotesEscapesAndUnprintables) {
+    const struct { QString in; QString out; } cases[] = {
+        {u("abc.pdf"), u("'abc.pdf'")},
+        {u("it's"), u("\"it's\"")},
+        {u("a'b\"c"), u("'a\\'b\"c'")},
+        {u("C:\\x\\y.pdf"), u("'C:\\\\x\\\\y.pdf'")},
+        {u("\xE3\x80\x80" "a"), u("'\\u3000a'")},
+        {u("\xC2\xA0"), u("'\\xa0'")},
+        {u("底稿 1.pdf"), u("'底稿 1.pdf'")},
+        {u("t\tn\nr\r"), u("'t\\tn\\nr\\r'")},
+        {QString(QChar(0x1F)) + QChar(0x7F), u("'\\x1f\\x7f'")},
+        {u("\xF3\xA0\x80\x81"), u("'\\U000e0001'")},
+        {u("\xF0\x9F\x98\x80"), u("'\xF0\x9F\x98\x80'")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reprText(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(reprList({u("a.pdf"), u("b'.pdf")}), u("['a.pdf', \"b'.pdf\"]"));
+    EXPECT_EQ(reprList({}), u("[]"));
+}
+
+TEST(Strip, UnicodeWhiteSpace) {
+    EXPECT_EQ(strip(u("\xE3\x80\x80 \t底稿\xC2\xA0\x1c\x1f\n")), u("底稿"));
+    EXPECT_EQ(strip(u("\xE2\x80\x8B" "x")), u("\xE2\x80\x8B" "x"));  // zero-width space is not white space
+    EXPECT_EQ(lstrip(u("  a  ")), u("a  "));
+    EXPECT_EQ(rstrip(u("  a  ")), u("  a"));
+    EXPECT_EQ(strip(u(" \r\n ")), QString());
+    EXPECT_EQ(cpLength(u("a\xF0\x9F\x98\x80" "b")), 3);
+    EXPECT_LT(cpCompare(u("\xEF\xBD\xA1"), u("\xF0\x9F\x98\x80")), 0);  // UTF-16 order would say otherwise
+    EXPECT_GT(cpCompare(u("ab"), u("a")), 0);
+    EXPECT_EQ(cpCompare(u("ab"), u("ab")), 0);
+}
+
+TEST(ParseInt, IntRules) {
+    const struct { QString in; std::optional<int64_t> out; } cases[] = {
+        {u("0005"), 5}, {u(" -12 "), -12}, {u("+7"), 7}, {u("\xEF\xBC\x93\xEF\xBC\x92"), 32},  // full-width
+        {u("\xD9\xA3"), 3},  // Arabic-Indic three
+        {u("\xE3\x80\x80" "8\n"), 8}, {u("9223372036854775807"), INT64_MAX},
+        {u("-9223372036854775808"), INT64_MIN}, {u("9223372036854775808"), std::nullopt},
+        {u(""), std::nullopt}, {u("-"), std::nullopt}, {u("1.0"), std::nullopt}, {u("1 2"), std::nullopt},
+        {u("0x10"), std::nullopt}, {u("\xE2\x91\xA0"), std::nullopt},  // circled one is no decimal digit
+        {u("abc"), std::nullopt}, {u("+-1"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseInt(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(JoinPath, SeparatorRules) {
+    const QString s = pathSeparator();
+    EXPECT_EQ(joinPath("a", "b"), "a" + s + "b");
+    EXPECT_EQ(joinPath("a/", "b"), "a/b");
+    EXPECT_EQ(joinPath("a\\", "b"), "a\\b");
+    EXPECT_EQ(joinPath("", "b"), "b");
+    EXPECT_EQ(joinPath("a", "b", "c.pdf"), "a" + s + "b" + s + "c.pdf");
+    EXPECT_EQ(backslashed("D:/a/b"), "D:\\a\\b");
+#ifdef Q_OS_WIN
+    EXPECT_EQ(joinPath("D:", "x"), "D:x");
+    EXPECT_EQ(shownPath("D:/a"), "D:\\a");
+#else
+    EXPECT_EQ(joinPath("D:", "x"), "D:/x");
+    EXPECT_EQ(shownPath("/a/b"), "/a/b");
+#endif
+}
+
+TEST(TimeText, ThreeForms) {
+    const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7));
+    EXPECT_EQ(fileStamp(t), "2026_03_04_05_06_07");
+    EXPECT_EQ(recordStamp(t), "2026-03-04 05:06:07");
+    EXPECT_EQ(logStamp(t), "2026-03-04  05:06:07");
+}
+
+TEST(TextFile, AppendsWithCrLf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    appendText(path, u("第一行\n"));
+    appendText(path, u("second\n"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xE7\xAC\xAC\xE4\xB8\x80\xE8\xA1\x8C\r\nsecond\r\n"));
+    EXPECT_THROW(appendText(dir.filePath("missing/x.txt"), "x"), Failure);
+}
+
+TEST(ErrorEntry, FourAndThreeLines) {
+    EXPECT_EQ(errorEntry("2026_01_02_03_04_05", u("坏了"), "x.cpp", 12),
+              u("[Error]2026_01_02_03_04_05\n[报错内容]坏了\n[报错源文件位置]x.cpp\n[报错源码行数]12\n"));
+    try {
+        FOLVANE_FAIL(u("失败"));
+    } catch (const std::exception& e) {
+        EXPECT_EQ(errorText(e), u("失败"));
+        EXPECT_EQ(errorFile(e, "other"), "common_test.cpp");
+        EXPECT_GT(errorLine(e, 0), 0);
+    }
+    const std::runtime_error plain("plain");
+    EXPECT_EQ(errorText(plain), "plain");
+    EXPECT_EQ(errorFile(plain, "fallback.cpp"), "fallback.cpp");
+}
