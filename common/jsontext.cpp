@@ -5,7 +5,14 @@
 
 namespace common {
 
-static void appendString(QString& out, const QString& text) {
+namespace {
+struct Style {
+    int indent = -1;  // below 0: all on one line
+    bool ascii = true;
+};
+}  // namespace
+
+static void appendString(QString& out, const QString& text, bool ascii) {
     out += QLatin1Char('"');
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();  // UTF-16 code units: pairs come out as pairs
@@ -18,7 +25,7 @@ static void appendString(QString& out, const QString& text) {
         case '\b': out += QLatin1String("\\b"); break;
         case '\f': out += QLatin1String("\\f"); break;
         default:
-            if (c < 0x20 || c > 0x7E)
+            if (c < 0x20 || (ascii && c > 0x7E))
                 out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
             else
                 out += qc;
@@ -27,7 +34,12 @@ static void appendString(QString& out, const QString& text) {
     out += QLatin1Char('"');
 }
 
-static void appendValue(QString& out, const nlohmann::ordered_json& v) {
+static void newline(QString& out, const Style& s, int depth) {
+    out += QLatin1Char('\n');
+    out += QString(s.indent * depth, QLatin1Char(' '));
+}
+
+static void appendValue(QString& out, const nlohmann::ordered_json& v, const Style& s, int depth) {
     using T = nlohmann::ordered_json::value_t;
     switch (v.type()) {
     case T::null: out += QLatin1String("null"); break;
@@ -44,16 +56,20 @@ static void appendValue(QString& out, const nlohmann::ordered_json& v) {
             out += floatText(d);
         break;
     }
-    case T::string: appendString(out, QString::fromStdString(v.get<std::string>())); break;
+    case T::string: appendString(out, QString::fromStdString(v.get<std::string>()), s.ascii); break;
     case T::array: {
         out += QLatin1Char('[');
         bool first = true;
         for (const auto& item : v) {
             if (!first)
-                out += QLatin1String(", ");
+                out += s.indent < 0 ? QLatin1String(", ") : QLatin1String(",");
             first = false;
-            appendValue(out, item);
+            if (s.indent >= 0)
+                newline(out, s, depth + 1);
+            appendValue(out, item, s, depth + 1);
         }
+        if (s.indent >= 0 && !v.empty())
+            newline(out, s, depth);
         out += QLatin1Char(']');
         break;
     }
@@ -62,12 +78,16 @@ static void appendValue(QString& out, const nlohmann::ordered_json& v) {
         bool first = true;
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (!first)
-                out += QLatin1String(", ");
+                out += s.indent < 0 ? QLatin1String(", ") : QLatin1String(",");
             first = false;
-            appendString(out, QString::fromStdString(it.key()));
+            if (s.indent >= 0)
+                newline(out, s, depth + 1);
+            appendString(out, QString::fromStdString(it.key()), s.ascii);
             out += QLatin1String(": ");
-            appendValue(out, it.value());
+            appendValue(out, it.value(), s, depth + 1);
         }
+        if (s.indent >= 0 && !v.empty())
+            newline(out, s, depth);
         out += QLatin1Char('}');
         break;
     }
@@ -77,13 +97,19 @@ static void appendValue(QString& out, const nlohmann::ordered_json& v) {
 
 QString asciiJson(const nlohmann::ordered_json& value) {
     QString out;
-    appendValue(out, value);
+    appendValue(out, value, Style{}, 0);
     return out;
 }
 
 QString asciiJsonString(const QString& text) {
     QString out;
-    appendString(out, text);
+    appendString(out, text, true);
+    return out;
+}
+
+QString indentedJson(const nlohmann::ordered_json& value, int indent) {
+    QString out;
+    appendValue(out, value, Style{indent, false}, 0);
     return out;
 }
 

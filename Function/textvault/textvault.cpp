@@ -1,0 +1,88 @@
+#include "textvault.h"
+
+#include "numtext.h"
+#include "pathjoin.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace textvault {
+
+using sqlitedb::Connection;
+
+static const char* const kCreateTable =
+    "create table TB_OCR(filename varchar(255) ,OCRtxt varchar(720), n_page varchar(5), min_score varchar(50), "
+    "avg_score varchar(50))";
+static const char* const kFileName = "txt_OCR.db";
+
+Value::Value(int number) : text_(common::intText(number)) {}
+Value::Value(int64_t number) : text_(common::intText(number)) {}
+Value::Value(double number) : text_(common::floatText(number)) {}
+
+QString moduleFolder() {
+#ifdef Q_OS_WIN
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&moduleFolder), &module);
+    wchar_t path[32768];
+    const DWORD n = GetModuleFileNameW(module, path, DWORD(std::size(path)));
+    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&moduleFolder), &info) == 0 || !info.dli_fname)
+        FOLVANE_FAIL(QStringLiteral("cannot tell the folder of the textvault module"));
+    return QFileInfo(QString::fromUtf8(info.dli_fname)).absolutePath();
+#endif
+}
+
+static QString besideModule(const QString& folder) {
+    return common::joinPath(folder.isEmpty() ? moduleFolder() : folder, QString::fromUtf8(kFileName));
+}
+
+std::optional<sqlitedb::SqlError> creat_tb() {
+    const QString path = common::joinPath(QStringLiteral("./database"), QString::fromUtf8(kFileName));
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        FOLVANE_FAIL(QStringLiteral("[WinError 32] 另一个程序正在使用此文件，进程无法访问。: '%1'").arg(path));
+    Connection db(path, Connection::Mode::OpenOrCreate);
+    try {
+        db.begin();
+        db.run(QString::fromUtf8(kCreateTable));
+        db.commit();
+        return std::nullopt;
+    } catch (const sqlitedb::SqlError& e) {
+        db.rollback();
+        return e;
+    }
+}
+
+void insert_one_data_TB_OCR(const Value& filename, const Value& OCRtxt, const Value& n_page, const Value& min_score,
+                            const Value& avg_score, const QString& folder) {
+    Connection db(besideModule(folder), Connection::Mode::OpenOrCreate);
+    db.begin();
+    db.run(QStringLiteral("insert into TB_OCR (filename, OCRtxt, n_page, min_score, avg_score) values (?, ?, ?, ?, ?)"),
+           {filename.text(), OCRtxt.text(), n_page.text(), min_score.text(), avg_score.text()});
+    db.commit();
+}
+
+OcrTable get_df_from_sqlite_OCRtxt(const QString& folder) {
+    Connection db(besideModule(folder), Connection::Mode::OpenOrCreate);
+    const auto result = db.run(QStringLiteral("select * from TB_OCR;"));
+    OcrTable table;
+    for (const QString& c : result.columns)
+        table.columns << c;
+    for (const auto& r : result.rows) {
+        QStringList row;
+        for (const auto& v : r)
+            row << v.value_or(QString());
+        table.rows.push_back(row);
+    }
+    return table;
+}
+
+}  // namespace textvault
