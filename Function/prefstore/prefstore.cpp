@@ -45,6 +45,22 @@ static void printLine(const QString& text) {
     std::fflush(stdout);
 }
 
+// One change in its own transaction: false when done, else the failure,
+// traced to the error stream and rolled back.
+static StoreResult guardedChange(Connection& db, const QString& sql, const std::vector<Value>& params) {
+    printLine(sqlitedb::describe(sql, params));
+    try {
+        db.begin();
+        db.run(sql, params);
+        db.commit();
+        return false;
+    } catch (const StoreFailure& e) {
+        common::printTrace(e);
+        db.rollback();
+        return e;
+    }
+}
+
 OptionAnswer getOption(const QString& name) {
     if (!storeExists())
         return QString::fromUtf8(kMissingStoreText);
@@ -86,17 +102,7 @@ StoreResult InsertDb(const QStringList& Oldist) {
     // With the name alone the statement has nothing to set and SQLite refuses it.
     const QString sql = QStringLiteral("update Useroption set ") + sets.join(QLatin1Char(',')) +
                         QStringLiteral(" where name=?");
-    printLine(sqlitedb::describe(sql, params));
-    try {
-        db.begin();
-        db.run(sql, params);
-        db.commit();
-        return false;
-    } catch (const StoreFailure& e) {
-        common::printTrace(e);
-        db.rollback();
-        return e;
-    }
+    return guardedChange(db, sql, params);
 }
 
 StoreResult checkOrAdd(const QString& name) {
@@ -104,17 +110,7 @@ StoreResult checkOrAdd(const QString& name) {
     // The lookup is not guarded: its failure reaches the caller.
     if (!db.run(QStringLiteral("select * from Useroption where name=?"), {name}).rows.empty())
         return std::monostate{};
-    try {
-        printLine(sqlitedb::describe(QString::fromUtf8(kInsertName), {name}));
-        db.begin();
-        db.run(QString::fromUtf8(kInsertName), {name});
-        db.commit();
-        return false;
-    } catch (const StoreFailure& e) {
-        common::printTrace(e);
-        db.rollback();
-        return e;
-    }
+    return guardedChange(db, QString::fromUtf8(kInsertName), {name});
 }
 
 StoreResult creatPrefstore() {
