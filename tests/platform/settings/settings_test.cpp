@@ -1,0 +1,102 @@
+#include "settings.h"
+
+#include <QFile>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+static void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        qunsetenv("FOLVANE_SETTINGS");
+        settings::useFile(QString());
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
+    settings::useFile(dir.filePath("absent.ini"));
+    EXPECT_EQ(settings::OCR_PIC_SIZE_THRESHOLD(), 2097152.0);
+    EXPECT_EQ(settings::qtPlatformPluginPath(),
+              QLibraryInfo::location(QLibraryInfo::PluginsPath) + "/platforms");
+    EXPECT_EQ(settings::hostLibraryFolder(), "/hostlib");
+    EXPECT_EQ(settings::cloudClientFolder(), "tencentcloud");
+    EXPECT_EQ(settings::cloudClientOldFolder(), "QcloudApi");
+    EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:8000");
+    EXPECT_EQ(settings::signInCookie(), "fyjqfpx-measrzcugpg-uockjd=-32479865");
+    EXPECT_EQ(settings::localOcrCount(), 1000);
+    EXPECT_EQ(settings::localServiceToken(), "folvane-local-ocr");
+    EXPECT_EQ(settings::localUsageLog(), "./log/local_host_usage.txt");
+    EXPECT_EQ(settings::readoutClient(), "tesseract");
+    EXPECT_EQ(settings::readoutScript(), "");
+    EXPECT_EQ(settings::tessdataPath(), "");
+    EXPECT_DOUBLE_EQ(settings::matchThreshold(), 0.6);
+}
+
+TEST_F(SettingsTest, FileValuesOverrideDefaults) {
+    const QString path = dir.filePath("folvane.ini");
+    writeFile(path, u("OCR_PIC_SIZE_THRESHOLD=1500000.5\n"
+                      "SIGN_IN_COOKIE=abc-def=-123\n"
+                      "ACCOUNT_SERVICE_HOST=10.0.0.7:9090\n"
+                      "LOCAL_OCR_COUNT=57\n"
+                      "LOCAL_USAGE_LOG=./日志/记录.txt\n"
+                      "READOUT_CLIENT=Scripted\n"
+                      "HOST_LIBRARY_FOLDER=\"/Lib/site-packages\"\n")
+                        .toUtf8());
+    settings::useFile(path);
+    EXPECT_EQ(settings::settingsFile(), path);
+    EXPECT_EQ(settings::OCR_PIC_SIZE_THRESHOLD(), 1500000.5);
+    EXPECT_EQ(settings::signInCookie(), "abc-def=-123");
+    EXPECT_EQ(settings::accountServiceHost(), "10.0.0.7:9090");
+    EXPECT_EQ(settings::localOcrCount(), 57);
+    EXPECT_EQ(settings::localUsageLog(), u("./日志/记录.txt"));
+    EXPECT_EQ(settings::readoutClient(), "scripted");
+    EXPECT_EQ(settings::hostLibraryFolder(), "/Lib/site-packages");
+    // Keys left out keep their defaults.
+    EXPECT_EQ(settings::cloudClientFolder(), "tencentcloud");
+}
+
+TEST_F(SettingsTest, UnusableNumbersFallBackToDefaults) {
+    const QString path = dir.filePath("bad.ini");
+    const char* cases[] = {"0", "-5", "abc", ""};
+    for (const char* c : cases) {
+        writeFile(path, QByteArray("OCR_PIC_SIZE_THRESHOLD=") + c + "\nLOCAL_OCR_COUNT=" + c + "\n");
+        settings::useFile(path);
+        EXPECT_EQ(settings::OCR_PIC_SIZE_THRESHOLD(), 2097152.0) << c;
+        if (QByteArray(c) != "0") {
+            EXPECT_EQ(settings::localOcrCount(), 1000) << c;
+        }
+    }
+}
+
+TEST_F(SettingsTest, EnvironmentVariableNamesTheFile) {
+    const QString path = dir.filePath("env.ini");
+    writeFile(path, "LOCAL_SERVICE_TOKEN=from-env\n");
+    qputenv("FOLVANE_SETTINGS", path.toLocal8Bit());
+    settings::useFile(QString());
+    EXPECT_EQ(settings::settingsFile(), path);
+    EXPECT_EQ(settings::localServiceToken(), "from-env");
+
+    // A change of the file is seen after reload().
+    writeFile(path, "LOCAL_SERVICE_TOKEN=changed\n");
+    EXPECT_EQ(settings::localServiceToken(), "from-env");
+    settings::reload();
+    EXPECT_EQ(settings::localServiceToken(), "changed");
+}
+
+TEST_F(SettingsTest, DefaultFileLiesBesideTheProgram) {
+    qunsetenv("FOLVANE_SETTINGS");
+    settings::useFile(QString());
+    EXPECT_EQ(settings::settingsFile(), QString(FOLVANE_BIN_DIR) + "/folvane.ini");
+}
