@@ -1,0 +1,287 @@
+// Reading .xlsx through liborcus with an import factory of our own: it keeps
+// cell values only (texts, numbers, booleans, cached formula results).
+#include "workbook.h"
+
+#include "failure.h"
+#include "pathjoin.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace workbook {
+
+namespace {
+
+namespace oi = orcus::spreadsheet::iface;
+using orcus::spreadsheet::col_t;
+using orcus::spreadsheet::row_t;
+
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), int(s.size()));
+}
+
+class SharedStrings : public oi::import_shared_strings {
+public:
+    const QString& at(size_t index) const
+    {
+        static const QString none;
+        return index < strings_.size() ? strings_[index] : none;
+    }
+
+    size_t append(std::string_view s) override { return push(fromUtf8(s)); }
+    size_t add(std::string_view s) override { return push(fromUtf8(s)); }
+    void set_segment_font(size_t) override {}
+    void set_segment_bold(bool) override {}
+    void set_segment_italic(bool) override {}
+    void set_segment_font_name(std::string_view) override {}
+    void set_segment_font_size(double) override {}
+    void set_segment_font_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
+                                orcus::spreadsheet::color_elem_t,
+                                orcus::spreadsheet::color_elem_t) override
+    {
+    }
+    void append_segment(std::string_view s) override { segments_ += fromUtf8(s); }
+    size_t commit_segments() override
+    {
+        const size_t index = push(segments_);
+        segments_.clear();
+        return index;
+    }
+
+private:
+    // Every string gets its own index: the parser hands back the index we
+    // return, so no look-up by content is needed.
+    size_t push(const QString& raw)
+    {
+        strings_.push_back(decodeEscapes(raw));
+        return strings_.size() - 1;
+    }
+
+    std::vector<QString> strings_;
+    QString segments_;
+};
+
+// Keeps the cached result of a formula cell; the formula itself is dropped.
+class FormulaResult : public oi::import_formula {
+public:
+    explicit FormulaResult(Sheet& sheet) : sheet_(sheet) {}
+
+    void set_position(row_t row, col_t col) override
+    {
+        row_ = row;
+        col_ = col;
+        value_ = Cell();
+    }
+    void set_formula(orcus::spreadsheet::formula_grammar_t, std::string_view) override {}
+    void set_shared_formula_index(size_t) override {}
+    void set_result_string(std::string_view value) override
+    {
+        value_ = Cell::text(decodeEscapes(fromUtf8(value)));
+    }
+    void set_result_value(double value) override { value_ = Cell::number(value); }
+    void set_result_bool(bool value) override { value_ = Cell::boolean(value); }
+    void set_result_empty() override { value_ = Cell(); }
+    void commit() override { sheet_.setCell(int(row_) + 1, int(col_) + 1, value_); }
+
+private:
+    Sheet& sheet_;
+    row_t row_ = 0;
+    col_t col_ = 0;
+    Cell value_;
+};
+
+class ArrayResult : public oi::import_array_formula {
+public:
+    explicit ArrayResult(Sheet& sheet) : sheet_(sheet) {}
+
+    void set_range(const orcus::spreadsheet::range_t&) override {}
+    void set_formula(orcus::spreadsheet::formula_grammar_t, std::string_view) override {}
+    void set_result_string(row_t row, col_t col, std::string_view value) override
+    {
+        put(row, col, Cell::text(decodeEscapes(fromUtf8(value))));
+    }
+    void set_result_value(row_t row, col_t col, double value) override
+    {
+        put(row, col, Cell::number(value));
+    }
+    void set_result_bool(row_t row, col_t col, bool value) override
+    {
+        put(row, col, Cell::boolean(value));
+    }
+    void set_result_empty(row_t row, col_t col) override { put(row, col, Cell()); }
+    void commit() override {}
+
+private:
+    void put(row_t row, col_t col, const Cell& c) { sheet_.setCell(int(row) + 1, int(col) + 1, c); }
+    Sheet& sheet_;
+};
+
+class SheetImport : public oi::import_sheet {
+public:
+    SheetImport(Sheet& sheet, const SharedStrings& strings)
+        : sheet_(sheet), strings_(strings), formula_(sheet), array_(sheet)
+    {
+    }
+
+    oi::import_formula* get_formula() override { return &formula_; }
+    oi::import_array_formula* get_array_formula() override { return &array_; }
+
+    void set_auto(row_t row, col_t col, std::string_view s) override
+    {
+        const QString text = fromUtf8(s);
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        put(row, col, ok ? Cell::number(v) : Cell::text(decodeEscapes(text)));
+    }
+    void set_string(row_t row, col_t col, orcus::spreadsheet::string_id_t sindex) override
+    {
+        put(row, col, Cell::text(strings_.at(sindex)));
+    }
+    void set_value(row_t row, col_t col, double value) override { put(row, col, Cell::number(value)); }
+    void set_bool(row_t row, col_t col, bool value) override { put(row, col, Cell::boolean(value)); }
+    void set_date_time(row_t row, col_t col, int year, int month, int day, int hour, int minute,
+                       double second) override
+    {
+        const QString text = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                 .arg(year, 4, 10, QLatin1Char('0'))
+                                 .arg(month, 2, 10, QLatin1Char('0'))
+                                 .arg(day, 2, 10, QLatin1Char('0'))
+                                 .arg(hour, 2, 10, QLatin1Char('0'))
+                                 .arg(minute, 2, 10, QLatin1Char('0'))
+                                 .arg(int(second), 2, 10, QLatin1Char('0'));
+        put(row, col, Cell::text(text));
+    }
+    void set_format(row_t, col_t, size_t) override {}
+    void set_format(row_t, col_t, row_t, col_t, size_t) override {}
+    void fill_down_cells(row_t src_row, col_t src_col, row_t range_size) override
+    {
+        const Cell value = sheet_.cell(int(src_row) + 1, int(src_col) + 1);
+        for (row_t r = 1; r <= range_size; ++r)
+            put(src_row + r, src_col, value);
+    }
+    orcus::spreadsheet::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+
+private:
+    void put(row_t row, col_t col, const Cell& c) { sheet_.setCell(int(row) + 1, int(col) + 1, c); }
+
+    Sheet& sheet_;
+    const SharedStrings& strings_;
+    FormulaResult formula_;
+    ArrayResult array_;
+};
+
+// Resolves "A1", "$B$7" or "Sheet1!A1:C3" references (0-based).
+class Resolver : public oi::import_reference_resolver {
+public:
+    orcus::spreadsheet::src_address_t resolve_address(std::string_view address) override
+    {
+        std::string_view a = address;
+        const size_t bang = a.rfind('!');
+        if (bang != std::string_view::npos)
+            a = a.substr(bang + 1);
+        long col = 0;
+        long row = 0;
+        size_t i = 0;
+        if (i < a.size() && a[i] == '$')
+            ++i;
+        const size_t colStart = i;
+        for (; i < a.size() && std::isalpha(static_cast<unsigned char>(a[i])); ++i)
+            col = col * 26 + (std::toupper(static_cast<unsigned char>(a[i])) - 'A' + 1);
+        if (i == colStart)
+            throw std::invalid_argument("invalid cell reference");
+        if (i < a.size() && a[i] == '$')
+            ++i;
+        const size_t rowStart = i;
+        for (; i < a.size() && std::isdigit(static_cast<unsigned char>(a[i])); ++i)
+            row = row * 10 + (a[i] - '0');
+        if (i == rowStart || i != a.size())
+            throw std::invalid_argument("invalid cell reference");
+        return {0, row_t(row - 1), col_t(col - 1)};
+    }
+
+    orcus::spreadsheet::src_range_t resolve_range(std::string_view range) override
+    {
+        const size_t colon = range.find(':');
+        if (colon == std::string_view::npos) {
+            const auto a = resolve_address(range);
+            return {a, a};
+        }
+        return {resolve_address(range.substr(0, colon)), resolve_address(range.substr(colon + 1))};
+    }
+};
+
+class Factory : public oi::import_factory {
+public:
+    explicit Factory(Workbook& book) : book_(book) {}
+
+    oi::import_shared_strings* get_shared_strings() override { return &strings_; }
+    oi::import_reference_resolver* get_reference_resolver(
+        orcus::spreadsheet::formula_ref_context_t) override
+    {
+        return &resolver_;
+    }
+
+    oi::import_sheet* append_sheet(orcus::spreadsheet::sheet_t, std::string_view name) override
+    {
+        Sheet& sheet = book_.addSheet(fromUtf8(name));
+        imports_.push_back(std::make_unique<SheetImport>(sheet, strings_));
+        return imports_.back().get();
+    }
+    oi::import_sheet* get_sheet(std::string_view name) override
+    {
+        const QString wanted = fromUtf8(name);
+        for (int i = 0; i < book_.sheetCount(); ++i)
+            if (book_.sheetAt(i).name() == wanted)
+                return imports_[size_t(i)].get();
+        return nullptr;
+    }
+    oi::import_sheet* get_sheet(orcus::spreadsheet::sheet_t index) override
+    {
+        return index >= 0 && size_t(index) < imports_.size() ? imports_[size_t(index)].get() : nullptr;
+    }
+    void finalize() override {}
+
+private:
+    Workbook& book_;
+    SharedStrings strings_;
+    Resolver resolver_;
+    std::vector<std::unique_ptr<SheetImport>> imports_;
+};
+
+}  // namespace
+
+Workbook Workbook::load(const QString& path)
+{
+    const QString shown = common::shownPath(path);
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        FOLVANE_FAIL(QStringLiteral("文件不存在：%1").arg(shown));
+    if (!file.open(QIODevice::ReadOnly))
+        FOLVANE_FAIL(QStringLiteral("无法打开文件：%1（%2）").arg(shown, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    Workbook book;
+    try {
+        Factory factory(book);
+        orcus::orcus_xlsx reader(&factory);
+        reader.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const common::Failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        FOLVANE_FAIL(QStringLiteral("无法读取Excel文件（不是有效的.xlsx工作簿）：%1（%2）")
+                         .arg(shown, QString::fromUtf8(e.what())));
+    }
+    return book;
+}
+
+}  // namespace workbook

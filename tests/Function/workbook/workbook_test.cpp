@@ -1,0 +1,273 @@
+#include "workbook.h"
+
+#include "failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace workbook;
+
+static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+static QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The raw XML of one part of an .xlsx, for checks on what is stored.
+static QByteArray zipPart(const QString& xlsx, const QString& part)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, part});
+    unzip.waitForFinished();
+    return unzip.readAllStandardOutput();
+}
+
+class WorkbookFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST(Escapes, DecodeAndEscapeAreInverse) {
+    const struct { const char* text; const char* stored; } cases[] = {
+        {"plain", "plain"},
+        {"_x000D_", "_x005F_x000D_"},
+        {"a_x0041_b", "a_x005F_x0041_b"},
+        {"_x005F_", "_x005F_x005F_"},
+        {"_x12_", "_x12_"},        // not four hex digits: no escape
+        {"_X000D_", "_X000D_"},    // upper-case X is no escape
+        {"_xzzzz_", "_xzzzz_"},
+        {"_x00aF__x0041_", "_x005F_x00aF__x005F_x0041_"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escapeLiterals(u(c.text)), u(c.stored)) << c.text;
+        EXPECT_EQ(decodeEscapes(u(c.stored)), u(c.text)) << c.text;
+    }
+    EXPECT_EQ(decodeEscapes(u("a_x000D_b_x000a_")), u("a\rb\n"));
+    // A surrogate pair written as two escapes comes back as one character.
+    EXPECT_EQ(decodeEscapes(u("_xD83D__xDE00_")), u("😀"));
+}
+
+TEST(CellText, PlainTextForms) {
+    EXPECT_TRUE(Cell().toText().isNull());
+    EXPECT_TRUE(Cell::text(QString()).isEmpty());
+    EXPECT_TRUE(Cell::text(u("")).isEmpty());
+    EXPECT_EQ(Cell::number(2).toText(), u("2"));
+    EXPECT_EQ(Cell::number(-7).toText(), u("-7"));
+    EXPECT_EQ(Cell::number(2.5).toText(), u("2.5"));
+    EXPECT_EQ(Cell::number(1e-05).toText(), u("1e-05"));
+    EXPECT_EQ(Cell::number(1e20).toText(), u("1e+20"));
+    EXPECT_EQ(Cell::boolean(true).toText(), u("True"));
+    EXPECT_EQ(Cell::text(u("0005")).toText(), u("0005"));
+
+    EXPECT_EQ(Cell::text(u("0005")).toInt(), 5);
+    EXPECT_EQ(Cell::text(u(" 12 ")).toInt(), 12);
+    EXPECT_EQ(Cell::text(u("１２")).toInt(), 12);
+    EXPECT_EQ(Cell::number(5).toInt(), 5);
+    EXPECT_FALSE(Cell().toInt().has_value());
+    EXPECT_FALSE(Cell::text(u("页")).toInt().has_value());
+    EXPECT_FALSE(Cell::text(u("5.0")).toInt().has_value());
+}
+
+TEST(SheetCells, SetClearAndInsertRows) {
+    Sheet s(u("Sheet1"));
+    EXPECT_EQ(s.maxRow(), 0);
+    s.setText(1, 1, u("h"));
+    s.setText(3, 2, u("x"));
+    s.setNumber(4, 3, 9);
+    EXPECT_EQ(s.maxRow(), 4);
+    EXPECT_EQ(s.maxColumn(), 3);
+    EXPECT_TRUE(s.cell(100, 100).isEmpty());
+
+    s.insertRows(3);
+    EXPECT_TRUE(s.cell(3, 2).isEmpty());
+    EXPECT_EQ(s.cell(4, 2).textValue(), u("x"));
+    EXPECT_EQ(s.cell(5, 3).numberValue(), 9);
+    EXPECT_EQ(s.cell(1, 1).textValue(), u("h"));
+    s.insertRows(2, 2);
+    EXPECT_EQ(s.cell(6, 2).textValue(), u("x"));
+    EXPECT_EQ(s.maxRow(), 7);
+
+    s.setText(7, 3, u(""));  // the empty text clears
+    EXPECT_EQ(s.maxRow(), 6);
+    EXPECT_THROW(s.cell(0, 1), common::Failure);
+}
+
+TEST_F(WorkbookFiles, CellRoundTripKeepsEveryText) {
+    const QStringList texts = {
+        u("0005"), u("NA"), u("N/A"), u("NULL"), u("nan"), u("None"), u("#N/A"), u("=1+1"),
+        u("a\rb"), u("行一\r\n行二"), u("_x000D_"), u("a_x0041_b"), u("\t缩进 "), u("TRUE"),
+        u("3-2-1货币资金"), u("😀"), u("1e5"), u("  "),
+    };
+    Workbook book;
+    Sheet& s = book.addSheet(u("Sheet1"));
+    for (int i = 0; i < texts.size(); ++i)
+        s.setText(i + 1, 1, texts[i]);
+    s.setNumber(1, 2, 2);
+    s.setNumber(2, 2, 2.5);
+    s.setCell(3, 2, Cell::boolean(true));
+    s.setText(4, 2, u(""));
+    book.addSheet(u("第二页")).setText(1, 1, u("x"));
+    book.save(path(u("a.xlsx")));
+
+    const Workbook back = Workbook::load(path(u("a.xlsx")));
+    EXPECT_EQ(back.sheetNames(), (QStringList{u("Sheet1"), u("第二页")}));
+    const Sheet& b = back.sheet(u("Sheet1"));
+    for (int i = 0; i < texts.size(); ++i) {
+        EXPECT_TRUE(b.cell(i + 1, 1).isText()) << texts[i].toStdString();
+        EXPECT_EQ(b.cell(i + 1, 1).textValue(), texts[i]);
+    }
+    EXPECT_EQ(b.cell(1, 2), Cell::number(2));
+    EXPECT_EQ(b.cell(2, 2), Cell::number(2.5));
+    EXPECT_EQ(b.cell(3, 2), Cell::boolean(true));
+    EXPECT_TRUE(b.cell(4, 2).isEmpty());
+
+    // Stored as strings, and the empty text left no cell at all.
+    const QByteArray xml = zipPart(path(u("a.xlsx")), u("xl/worksheets/sheet1.xml"));
+    ASSERT_FALSE(xml.isEmpty());
+    EXPECT_FALSE(xml.contains("<f>"));
+    EXPECT_FALSE(xml.contains("r=\"B4\""));
+
+    // A second round trip changes nothing (no escape grows).
+    back.save(path(u("b.xlsx")));
+    const Workbook again = Workbook::load(path(u("b.xlsx")));
+    const Sheet& c = again.sheet(u("Sheet1"));
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(c.cell(i + 1, 1).textValue(), texts[i]);
+}
+
+TEST_F(WorkbookFiles, TablesAsTextOrKeepingKinds) {
+    Workbook book;
+    Sheet& s = book.addSheet(u("Data"));
+    s.setText(1, 1, u("文件名"));
+    s.setText(1, 2, u("页码"));
+    s.setText(1, 3, u("层级"));
+    s.setText(2, 1, u("B01"));
+    s.setText(2, 2, u("0005"));
+    s.setNumber(2, 3, 2);
+    // row 3 empty inside the data
+    s.setText(4, 1, u("B02"));
+    s.setNumber(4, 3, 2.5);
+    s.setText(5, 4, u("beyond"));  // a cell past the headings widens the table
+    book.addSheet(u("Sheet1")).setText(1, 1, u("not first"));
+    book.save(path(u("t.xlsx")));
+
+    const TextTable t = readTextTable(path(u("t.xlsx")));
+    EXPECT_EQ(t.headings, (QStringList{u("文件名"), u("页码"), u("层级"), u("")}));
+    ASSERT_EQ(t.rows.size(), 4);
+    EXPECT_EQ(t.rows[0], (QStringList{u("B01"), u("0005"), u("2"), QString()}));
+    EXPECT_EQ(t.rows[1], (QStringList{QString(), QString(), QString(), QString()}));
+    EXPECT_TRUE(t.rows[1][0].isNull());
+    EXPECT_EQ(t.rows[2][2], u("2.5"));
+    EXPECT_EQ(t.rows[3][3], u("beyond"));
+    EXPECT_EQ(t.column(u("页码")), 1);
+    EXPECT_EQ(t.column(u("无")), -1);
+
+    const Table k = readTable(path(u("t.xlsx")));
+    ASSERT_EQ(k.rows.size(), 4u);
+    EXPECT_EQ(k.rows[0][1], Cell::text(u("0005")));
+    EXPECT_EQ(k.rows[0][2], Cell::number(2));
+    EXPECT_TRUE(k.rows[1][0].isEmpty());
+
+    // Written back: one sheet "Sheet1", same cells, no row-number column.
+    writeTable(path(u("t.xlsx")), t);
+    const Workbook back = Workbook::load(path(u("t.xlsx")));
+    EXPECT_EQ(back.sheetNames(), QStringList{u("Sheet1")});
+    const Sheet& b = back.sheet(u("Sheet1"));
+    EXPECT_EQ(b.cell(1, 1).textValue(), u("文件名"));
+    EXPECT_EQ(b.cell(2, 3), Cell::text(u("2")));
+    EXPECT_TRUE(b.cell(3, 1).isEmpty());
+    EXPECT_EQ(b.cell(4, 1).textValue(), u("B02"));
+    EXPECT_EQ(b.maxColumn(), 4);
+
+    writeTable(path(u("k.xlsx")), k);
+    EXPECT_EQ(Workbook::load(path(u("k.xlsx"))).sheet(u("Sheet1")).cell(2, 3), Cell::number(2));
+
+    EXPECT_THROW(
+        {
+            try {
+                writeTable(path(u("t.txt")), t);
+            } catch (const common::Failure& f) {
+                EXPECT_EQ(f.text(), u("No engine for filetype: 'txt'"));
+                throw;
+            }
+        },
+        common::Failure);
+}
+
+TEST_F(WorkbookFiles, LibreOfficeSavedWorkbookReads) {
+    const QString fixture = QStringLiteral(FOLVANE_TEST_DATA "/libreoffice_saved.xlsx");
+    const Workbook book = Workbook::load(fixture);
+    EXPECT_EQ(book.sheetNames(), (QStringList{u("Sheet1"), u("第二页")}));
+    const Sheet& s = book.sheet(u("Sheet1"));
+    EXPECT_EQ(s.cell(1, 2).textValue(), u("文本内容"));
+    EXPECT_EQ(s.cell(2, 2).textValue(), u("3-2-1货币资金"));  // rich text of two runs
+    EXPECT_EQ(s.cell(2, 3), Cell::text(u("0005")));
+    EXPECT_EQ(s.cell(2, 4), Cell::number(2));
+    EXPECT_EQ(s.cell(3, 2), Cell::text(u("=1+1")));
+    EXPECT_EQ(s.cell(3, 3), Cell::text(u("NA")));
+    EXPECT_EQ(s.cell(3, 4), Cell::number(2.5));
+    EXPECT_TRUE(s.cell(4, 1).isEmpty());
+    EXPECT_EQ(s.cell(5, 2).textValue(), u("第三章 总则\n第二行"));
+    EXPECT_EQ(s.cell(5, 3), Cell::number(20));     // cached formula result
+    EXPECT_EQ(s.cell(6, 1), Cell::text(u("B03")));  // cached text result
+    EXPECT_EQ(s.cell(6, 2), Cell::text(u("#N/A")));
+    EXPECT_EQ(s.cell(6, 3), Cell::text(u("a_x0041_b")));
+    EXPECT_EQ(s.cell(6, 4), Cell::text(u("None")));
+    EXPECT_EQ(book.sheet(u("第二页")).cell(2, 1), Cell::number(7));
+
+    const TextTable t = readTextTable(fixture);
+    ASSERT_EQ(t.rows.size(), 5);
+    EXPECT_EQ(t.rows[3], (QStringList{u("B02"), u("第三章 总则\n第二行"), u("20"), u("1")}));
+}
+
+TEST_F(WorkbookFiles, FailedSaveLeavesTheOldFile) {
+    Workbook book;
+    book.addSheet(u("Sheet1")).setText(1, 1, u("old"));
+    book.save(path(u("w.xlsx")));
+    const QByteArray before = fileBytes(path(u("w.xlsx")));
+
+    Workbook big;
+    Sheet& s = big.addSheet(u("Sheet1"));
+    s.setText(1, 1, u("new"));
+    s.setText(2, 3, QString(kMaxCellText + 1, QLatin1Char('x')));
+    try {
+        big.save(path(u("w.xlsx")));
+        FAIL() << "a text over the cell limit must fail the save";
+    } catch (const common::Failure& f) {
+        EXPECT_TRUE(f.text().contains(u("Sheet1!C2"))) << f.text().toStdString();
+        EXPECT_TRUE(f.text().contains(u("32767"))) << f.text().toStdString();
+    }
+    EXPECT_EQ(fileBytes(path(u("w.xlsx"))), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u("w.xlsx")});
+
+    // Exactly at the limit is fine.
+    s.setText(2, 3, QString(kMaxCellText, QLatin1Char('x')));
+    big.save(path(u("w.xlsx")));
+    EXPECT_EQ(Workbook::load(path(u("w.xlsx"))).sheet(u("Sheet1")).cell(2, 3).textValue().size(),
+              kMaxCellText);
+
+    EXPECT_THROW(book.save(path(u("no/such/folder/w.xlsx"))), common::Failure);
+}
+
+TEST_F(WorkbookFiles, LoadFailures) {
+    EXPECT_THROW(Workbook::load(path(u("missing.xlsx"))), common::Failure);
+    QFile junk(path(u("junk.xlsx")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a workbook");
+    junk.close();
+    EXPECT_THROW(Workbook::load(path(u("junk.xlsx"))), common::Failure);
+
+    Workbook book;
+    book.addSheet(u("Other")).setText(1, 1, u("x"));
+    book.save(path(u("o.xlsx")));
+    const Workbook back = Workbook::load(path(u("o.xlsx")));
+    EXPECT_EQ(back.findSheet(u("Sheet1")), nullptr);
+    EXPECT_THROW(back.sheet(u("Sheet1")), common::Failure);
+}
