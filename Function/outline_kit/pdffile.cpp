@@ -1,0 +1,187 @@
+#include "pdffile.h"
+
+#include "failure.h"
+#include "pytext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <qpdf/Pl_StdioFile.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace outline_kit {
+
+namespace {
+
+int openFile(const QString& path, int flags, int perms = 0)
+{
+#ifdef _WIN32
+    return _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), flags | _O_BINARY, perms);
+#else
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, perms);
+#endif
+}
+
+void removeFile(const QString& path)
+{
+#ifdef _WIN32
+    _wunlink(reinterpret_cast<const wchar_t*>(path.utf16()));
+#else
+    ::unlink(QFile::encodeName(path).constData());
+#endif
+}
+
+// Replaces target by source; errno is set on failure.
+bool replaceFile(const QString& source, const QString& target)
+{
+#ifdef _WIN32
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(source.utf16()),
+                    reinterpret_cast<const wchar_t*>(target.utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+#else
+    return ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+#endif
+}
+
+QString folderOf(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+QString fileNameOf(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+}  // namespace
+
+QString osErrorText(int err, const QString& path)
+{
+    return QStringLiteral("[Errno %1] %2: %3")
+        .arg(err)
+        .arg(QString::fromLocal8Bit(std::strerror(err)), common::reprText(path));
+}
+
+QByteArray readFileBytes(const QString& path)
+{
+    const int fd = openFile(path, O_RDONLY);
+    if (fd < 0)
+        FOLVANE_FAIL(osErrorText(errno, path));
+    QByteArray bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const auto got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            FOLVANE_FAIL(osErrorText(err, path));
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, static_cast<int>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::shared_ptr<PdfSource> PdfSource::open(const QString& path)
+{
+    std::shared_ptr<PdfSource> source(new PdfSource);
+    source->bytes_ = readFileBytes(path);
+    source->description_ = path.toUtf8();
+    source->qpdf_ = source->parseAgain();
+    source->pages_ = QPDFPageDocumentHelper(*source->qpdf_).getAllPages();
+    return source;
+}
+
+std::unique_ptr<QPDF> PdfSource::parseAgain() const
+{
+    auto doc = std::make_unique<QPDF>();
+    doc->processMemoryFile(description_.constData(), bytes_.constData(), static_cast<size_t>(bytes_.size()));
+    return doc;
+}
+
+std::unique_ptr<QPDF> documentWithPages(PdfSource& source, const std::vector<int>& pageIndexes)
+{
+    auto doc = std::make_unique<QPDF>();
+    doc->emptyPDF();
+    QPDFPageDocumentHelper pages(*doc);
+    for (int index : pageIndexes)
+        pages.addPage(source.page(index), false);
+    return doc;
+}
+
+void setPageLayout(QPDF& doc, const char* layout)
+{
+    doc.getRoot().replaceKey("/PageLayout", QPDFObjectHandle::newName(layout));
+}
+
+void setPageMode(QPDF& doc, const char* mode)
+{
+    doc.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName(mode));
+}
+
+void writePdfAtomically(QPDF& doc, const QString& path)
+{
+    const QString prefix = folderOf(path) + QLatin1Char('.') + fileNameOf(path) + QLatin1Char('.');
+    QString temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = prefix + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+        fd = openFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 100))
+            FOLVANE_FAIL(osErrorText(errno, path));
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        removeFile(temp);
+        FOLVANE_FAIL(osErrorText(err, path));
+    }
+    try {
+        Pl_StdioFile out("pdf file", file);
+        QPDFWriter writer(doc);
+        writer.setOutputPipeline(&out);
+        writer.write();
+        if (std::fflush(file) != 0 || std::ferror(file))
+            FOLVANE_FAIL(osErrorText(errno ? errno : EIO, path));
+    } catch (...) {
+        std::fclose(file);
+        removeFile(temp);
+        throw;
+    }
+    if (std::fclose(file) != 0) {
+        const int err = errno;
+        removeFile(temp);
+        FOLVANE_FAIL(osErrorText(err, path));
+    }
+    if (!replaceFile(temp, path)) {
+        const int err = errno;
+        removeFile(temp);
+        FOLVANE_FAIL(osErrorText(err, path));
+    }
+}
+
+}  // namespace outline_kit

@@ -1,0 +1,59 @@
+#pragma once
+// PDF files read whole into memory and written without ever leaving a
+// half-written file behind. Failures carry the operating system's message
+// in the form "[Errno N] <message>: '<path>'".
+#include <QByteArray>
+#include <QString>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <memory>
+#include <vector>
+
+namespace outline_kit {
+
+// "[Errno N] <message>: '<path>'" for an errno value.
+QString osErrorText(int err, const QString& path);
+
+// The whole file; throws common::Failure with osErrorText on failure.
+QByteArray readFileBytes(const QString& path);
+
+// A PDF parsed from a copy of its file held in memory: the file is closed
+// at once, so the document may later be written over its own path. The
+// buffer lives as long as this object, as qpdf reads stream data lazily.
+class PdfSource {
+public:
+    static std::shared_ptr<PdfSource> open(const QString& path);
+
+    QPDF& doc() { return *qpdf_; }
+    // A second, independent document parsed from the same bytes (a whole
+    // clone); it reads this object's buffer, so keep this object alive.
+    std::unique_ptr<QPDF> parseAgain() const;
+    int pageCount() const { return static_cast<int>(pages_.size()); }
+    // 0-based.
+    QPDFPageObjectHelper page(int index) const { return pages_.at(static_cast<size_t>(index)); }
+
+private:
+    PdfSource() = default;
+    QByteArray bytes_;
+    QByteArray description_;
+    std::unique_ptr<QPDF> qpdf_;
+    std::vector<QPDFPageObjectHelper> pages_;
+};
+
+// A new empty document holding copies of the given source pages (0-based),
+// in the order given; only what those pages reference is copied.
+std::unique_ptr<QPDF> documentWithPages(PdfSource& source, const std::vector<int>& pageIndexes);
+
+// Sets the catalog's /PageLayout (a name such as "/SinglePage").
+void setPageLayout(QPDF& doc, const char* layout);
+void setPageMode(QPDF& doc, const char* mode);
+
+// Writes the document to a temporary file in the target's folder and
+// renames it over the target: on failure the old file (if any) stays and
+// no partial file is left. Throws (common::Failure with osErrorText for
+// file errors, qpdf's own exceptions for PDF errors).
+void writePdfAtomically(QPDF& doc, const QString& path);
+
+}  // namespace outline_kit

@@ -1,0 +1,108 @@
+#include "pdftestkit.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <stdexcept>
+
+namespace pdftestkit {
+
+void makePdf(const QString& path, int pages, int firstId)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper helper(pdf);
+    for (int k = 0; k < pages; ++k) {
+        const int id = firstId + k;
+        auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(200 + id) +
+                                            " 300] /Resources << >> >>");
+        page.replaceKey("/Contents",
+                        QPDFObjectHandle::newStream(&pdf, "0 0 1 rg 10 10 " + std::to_string(id) + " 5 re f\n"));
+        helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    }
+    QPDFWriter writer(pdf, path.toLocal8Bit().constData());
+    writer.write();
+}
+
+std::vector<int> pageIds(const QString& path)
+{
+    QPDF pdf;
+    pdf.processFile(path.toLocal8Bit().constData());
+    std::vector<int> ids;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        ids.push_back(static_cast<int>(page.getMediaBox().getArrayItem(2).getNumericValue()) - 200);
+    return ids;
+}
+
+Run run(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    Run result;
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    return result;
+}
+
+namespace {
+
+std::vector<Node> nodes(const nlohmann::json& items)
+{
+    std::vector<Node> result;
+    for (const auto& item : items) {
+        Node node;
+        node.title = QString::fromStdString(item.at("title").get<std::string>());
+        if (item.contains("destpageposfrom1") && item["destpageposfrom1"].is_number())
+            node.page = item["destpageposfrom1"].get<int>();
+        node.kids = nodes(item.at("kids"));
+        result.push_back(node);
+    }
+    return result;
+}
+
+void flatten(const std::vector<Node>& items, int depth, std::vector<QString>& out)
+{
+    for (const auto& node : items) {
+        out.push_back(QStringLiteral("%1 %2 @%3").arg(depth).arg(node.title).arg(node.page));
+        flatten(node.kids, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+std::vector<Node> readOutline(const QString& path)
+{
+    const Run r = run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), path});
+    if (r.status != 0)
+        throw std::runtime_error("qpdf --json failed: " + r.out.toStdString());
+    return nodes(nlohmann::json::parse(r.out.toStdString()).at("outlines"));
+}
+
+std::vector<QString> outlineLines(const QString& path)
+{
+    std::vector<QString> out;
+    flatten(readOutline(path), 0, out);
+    return out;
+}
+
+bool qpdfCheck(const QString& path)
+{
+    const Run r = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    return r.status == 0 && !r.out.contains(QLatin1String("WARNING"));
+}
+
+QString catalogEntry(const QString& path, const char* key)
+{
+    QPDF pdf;
+    pdf.processFile(path.toLocal8Bit().constData());
+    auto value = pdf.getRoot().getKey(key);
+    return value.isNull() ? QString() : QString::fromStdString(value.unparse());
+}
+
+}  // namespace pdftestkit

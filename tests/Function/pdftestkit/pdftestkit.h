@@ -1,0 +1,38 @@
+#pragma once
+// Test PDFs whose pages tell who they are (page k of a made file has a
+// MediaBox k points wider than 200), and readers for what was written.
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pdftestkit {
+
+// A PDF of `pages` pages; page k (1-based) is identified as id + k - 1.
+void makePdf(const QString& path, int pages, int firstId = 1);
+// The ids of a PDF's pages, in order.
+std::vector<int> pageIds(const QString& path);
+
+struct Node {
+    QString title;
+    int page = 0;  // 1-based
+    std::vector<Node> kids;
+};
+// The outline as `qpdf --json --json-key=outlines` gives it.
+std::vector<Node> readOutline(const QString& path);
+// Flat "depth title page" lines, for compact expectations: "0 1-1 @3".
+std::vector<QString> outlineLines(const QString& path);
+
+struct Run {
+    int status = -1;
+    QString out;
+};
+Run run(const QString& program, const QStringList& args);
+
+// `qpdf --check` passes without warnings.
+bool qpdfCheck(const QString& path);
+
+// A catalog entry of the file ("/PageLayout", "/PageMode"), unparsed, or empty.
+QString catalogEntry(const QString& path, const char* key);
+
+}  // namespace pdftestkit
