@@ -154,12 +154,12 @@ OutlineEntry MyPDFHandler::add_one_bookmark(const QString& title, int page, cons
     if (page > pages_num)
         page = pages_num;
     if (page < 1)
-        FOLVANE_FAIL(QStringLiteral("bookmark page out of range: %1").arg(page));
+        page = 1;  // and one before the start at the first
     if (!parent.isNull() && parent.owner_ != writeable_pdf_.get())
         FOLVANE_FAIL(QStringLiteral("the parent bookmark belongs to another document"));
     const auto& pages = writeable_pdf_->getAllPages();
     if (static_cast<size_t>(page) > pages.size())
-        FOLVANE_FAIL(QStringLiteral("bookmark page out of range: %1").arg(page));
+        FOLVANE_FAIL(QStringLiteral("bookmark page %1 is not in the document (%2 pages)").arg(page).arg(pages.size()));
 
     auto root = outlineRoot();
     auto under = parent.isNull() ? root : parent.item_;

@@ -61,7 +61,8 @@ public:
     // target is replaced only once the whole file is written.
     void save2file(const QString& new_file_name);
 
-    // page is 1-based; a page past the end points at the last page.
+    // page is 1-based; a page past the end points at the last page, one
+    // below 1 at the first.
     OutlineEntry add_one_bookmark(const QString& title, int page, const OutlineEntry& parent = {},
                                   std::optional<Rgb> color = std::nullopt, const QString& fit = QStringLiteral("/Fit"));
 

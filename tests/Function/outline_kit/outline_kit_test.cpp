@@ -47,11 +47,12 @@ TEST_F(OutlineKit, NestsClampsAndSavesOverItsOwnSource)
     auto c = handler.add_one_bookmark(QStringLiteral("C"), 4 + 5, top);
     handler.add_one_bookmark(QStringLiteral("D"), 3, c);
     handler.add_one_bookmark(QStringLiteral("E"), 3);
+    handler.add_one_bookmark(QStringLiteral("F"), 0);
     handler.save2file(pdf);
 
     EXPECT_TRUE(pdftestkit::qpdfCheck(pdf));
     EXPECT_EQ(pdftestkit::pageIds(pdf), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(outlineLines(pdf), (Lines{"0 A @1", "1 B @2", "1 C @4", "2 D @3", "0 E @3"}));
+    EXPECT_EQ(outlineLines(pdf), (Lines{"0 A @1", "1 B @2", "1 C @4", "2 D @3", "0 E @3", "0 F @1"}));
     EXPECT_EQ(pdftestkit::catalogEntry(pdf, "/PageLayout"), QStringLiteral("/SinglePage"));
     EXPECT_EQ(pdftestkit::catalogEntry(pdf, "/PageMode"), QStringLiteral("/UseOutlines"));
 
@@ -59,10 +60,10 @@ TEST_F(OutlineKit, NestsClampsAndSavesOverItsOwnSource)
     QPDF check;
     check.processFile(pdf.toLocal8Bit().constData());
     auto root = check.getRoot().getKey("/Outlines");
-    EXPECT_EQ(root.getKey("/Count").getIntValue(), 5);
+    EXPECT_EQ(root.getKey("/Count").getIntValue(), 6);
     EXPECT_EQ(root.getKey("/First").getKey("/Count").getIntValue(), 3);
-    EXPECT_EQ(root.getKey("/Last").getKey("/Title").getUTF8Value(), "E");
-    EXPECT_TRUE(root.getKey("/First").getKey("/Next").isSameObjectAs(root.getKey("/Last")));
+    EXPECT_EQ(root.getKey("/Last").getKey("/Title").getUTF8Value(), "F");
+    EXPECT_EQ(root.getKey("/Last").getKey("/Prev").getKey("/Prev").getKey("/Title").getUTF8Value(), "A");
 }
 
 TEST_F(OutlineKit, TitlesWithChineseParenthesesAndBackslashesSurvive)

@@ -1,5 +1,8 @@
 #include "pdftestkit.h"
 
+#include "textfile.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 
@@ -103,6 +106,14 @@ QString catalogEntry(const QString& path, const char* key)
     pdf.processFile(path.toLocal8Bit().constData());
     auto value = pdf.getRoot().getKey(key);
     return value.isNull() ? QString() : QString::fromStdString(value.unparse());
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return common::decodeLocal(f.readAll());
 }
 
 }  // namespace pdftestkit

@@ -35,4 +35,7 @@ bool qpdfCheck(const QString& path);
 // A catalog entry of the file ("/PageLayout", "/PageMode"), unparsed, or empty.
 QString catalogEntry(const QString& path, const char* key);
 
+// A text file in the system's code page, or "<missing>".
+QString readText(const QString& path);
+
 }  // namespace pdftestkit
