@@ -1,0 +1,37 @@
+#pragma once
+// File-system steps of the program, on std::filesystem with the path texts
+// of the system (UTF-8 bytes off Windows, wide characters on it).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+
+namespace sheetsift {
+
+std::filesystem::path fsPath(const QString& path);
+QString fromFsPath(const std::filesystem::path& path);
+
+// Follows links, like a plain "is it a folder" test.
+bool isFolder(const QString& path);
+// Creates one folder level; throws common::Failure with the reason.
+void makeFolder(const QString& path);
+// Every entry name of a folder (hidden ones included, no "." or "..").
+QStringList entryNames(const QString& folder);
+#ifndef _WIN32
+// Writes every byte to a descriptor, retrying short writes; 0 or the errno.
+int writeAll(int fd, const char* data, size_t size);
+#endif
+// Replaces (or creates) the file with these bytes in one write.
+void writeWholeFile(const QString& path, const QByteArray& bytes);
+
+// Empties folder `name` directly below `parent` and creates it anew. Links
+// inside are removed, never followed; a `name` that is no plain child name,
+// or a folder that is itself a link, is refused.
+void resetChildFolder(const QString& parent, const QString& name);
+
+// A name that stays one direct child of its folder: not empty, not "." or
+// "..", and without a path separator.
+bool isChildName(const QString& name);
+
+}  // namespace sheetsift

@@ -1,0 +1,35 @@
+// sheetsift: finds the coloured separator pages of every PDF below a folder.
+#include "mainroutine.h"
+
+#include <QStringList>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+
+int main(int argc, char** argv) {
+    QStringList args;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    // The arguments as Unicode, whatever the code page.
+    int n = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+        for (int i = 1; i < n; ++i)
+            args << QString::fromWCharArray(wide[i]);
+        LocalFree(wide);
+    }
+    _setmode(_fileno(stdout), _O_BINARY);
+#else
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromUtf8(argv[i]);
+    // A closed output pipe is a write failure to report, not a silent death.
+    signal(SIGPIPE, SIG_IGN);
+#endif
+    return sheetsift::runProgram(args);
+}

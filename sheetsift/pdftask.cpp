@@ -1,0 +1,133 @@
+#include "pdftask.h"
+
+#include "console.h"
+#include "fsutil.h"
+
+#include "failure.h"
+#include "pathjoin.h"
+#include "pytext.h"
+#include "textfile.h"
+#include "timetext.h"
+
+namespace sheetsift {
+
+static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString fileNameOf(const QString& path) {
+    int cut = path.lastIndexOf(QLatin1Char('/'));
+#ifdef _WIN32
+    cut = std::max(cut, path.lastIndexOf(QLatin1Char('\\')));
+#endif
+    return path.mid(cut + 1);
+}
+
+QString pdfStem(const QString& fileName) {
+    return common::strip(common::fromCodePoints([&] {
+        auto cps = common::codePoints(fileName);
+        cps.resize(cps.size() > 4 ? cps.size() - 4 : 0);
+        return cps;
+    }()));
+}
+
+QString entryStem(const QString& name) {
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name;
+    for (int i = 0; i < dot; ++i)
+        if (name.at(i) != QLatin1Char('.'))
+            return name.left(dot);
+    return name;
+}
+
+QString pictureName(int pageIndex) {
+    return QStringLiteral("%1.jpg").arg(int64_t(pageIndex) + 1, 4, 10, QLatin1Char('0'));
+}
+
+int64_t resumePoint(const QStringList& entryNames) {
+    int64_t n = 0;
+    for (const QString& name : entryNames) {
+        const QString stem = entryStem(name);
+        const auto v = common::parseInt(stem);
+        if (!v)
+            FOLVANE_FAIL(u("文件夹中的文件名不是整数：") + common::reprText(name));
+        if (*v > n)
+            n = *v;
+    }
+    return n;
+}
+
+void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
+                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD,
+                        WindowRender how) {
+    const QString name = fileNameOf(file_path);
+    const Document doc = renderer.open(file_path);
+    const QString stem = pdfStem(name);
+    const QString folder = common::joinPath(save_pic_path, stem);
+    int64_t resumeAt = 0;
+
+    printLine(common::shownPath(file_path) + u("开始处理。 时间为") + common::logStamp() + QLatin1Char('\n'));
+    try {
+        printLine(log_name);
+    } catch (const std::exception& e) {
+        common::printTrace(e);
+    }
+    common::appendText(log_name, common::shownPath(file_path) + u("开始处理。 时间为 ：") + common::logStamp() +
+                                     QLatin1Char('\n'));
+
+    // A stem such as "", "." or ".." would name the picture folder itself
+    // or its parent; it is refused like a folder that cannot be created.
+    if (!isChildName(stem))
+        FOLVANE_FAIL(u("无法创建文件夹 '%1'：文件夹名无效").arg(folder));
+
+    if (isFolder(folder)) {
+        printLine(u("文件夹路径") + folder + u("已存在"));
+        common::appendText(error_name,
+                           u("文件夹路径") + folder + u("已存在。处理时间为 ：") + common::logStamp() + QLatin1Char('\n'));
+        resumeAt = resumePoint(entryNames(folder));
+    } else {
+        makeFolder(folder);
+    }
+
+    const int pages = doc.pageCount();
+    printLine(QString::number(pages));
+
+    if (resumeAt > pages) {
+        resumeAt = 0;
+        resetChildFolder(save_pic_path, stem);
+        printLine(stem + u("现有文件夹中最大页数超过PDF最大页数，已重置"));
+        common::appendText(error_name, stem + u("现有文件夹中最大页数超过PDF最大页数，已重置。处理时间为 ：") +
+                                           common::logStamp() + QLatin1Char('\n'));
+    }
+
+    for (int k = int(resumeAt); k < pages; ++k) {
+        const QString picPath = common::joinPath(folder, pictureName(k));
+        common::appendText(log_name, picPath + u("    的处理时间为:  ") + common::logStamp() + QLatin1Char('\n'));
+        find_save_color_pics_in_one_pdf(doc, k, picPath, COLOR_THRESHHOLD, how);
+    }
+
+    common::appendText(log_name, common::shownPath(file_path) + u("。 完成时间为 ：") + common::logStamp() +
+                                     QLatin1Char('\n'));
+    printLine(file_path + u("完成处理。 时间为") + common::logStamp() + QLatin1Char('\n'));
+}
+
+void reportTaskFailure(const QString& file_path, const QString& error_name, const QString& errorText) {
+    common::appendText(error_name, common::shownPath(file_path) + u("处理失败：") + errorText + u("。处理时间为 ：") +
+                                       common::logStamp() + QLatin1Char('\n'));
+}
+
+void runTaskReported(const QString& file_path, const QString& save_pic_path, const QString& log_name,
+                     const QString& error_name, int64_t COLOR_THRESHHOLD) {
+    try {
+        const Renderer renderer;
+        get_pdf_color_page(renderer, file_path, save_pic_path, log_name, error_name, COLOR_THRESHHOLD);
+    } catch (const std::exception& e) {
+        common::printTrace(e);
+        try {
+            reportTaskFailure(file_path, error_name, common::errorText(e));
+        } catch (const std::exception& again) {
+            common::printTrace(again);
+        }
+    }
+}
+
+}  // namespace sheetsift

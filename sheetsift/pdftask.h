@@ -1,0 +1,41 @@
+#pragma once
+// One task: one PDF searched page by page into its own picture folder.
+#include "colourtest.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace sheetsift {
+
+// The file name of a path (its last component).
+QString fileNameOf(const QString& path);
+// The per-PDF folder name: the file name without its last four characters,
+// white space trimmed at both ends.
+QString pdfStem(const QString& fileName);
+// The name before its last dot; a name without a dot, or with dots only at
+// its start, whole.
+QString entryStem(const QString& name);
+// "0001.jpg" for index 0; at least four digits.
+QString pictureName(int pageIndex);
+// The page after which a folder's pictures resume: the largest whole-number
+// stem above 0 among its entries, else 0. Throws on a stem that is no whole
+// number.
+int64_t resumePoint(const QStringList& entryNames);
+
+// Processes one PDF (the program's task). Prints t1..t6 and appends to the
+// two logs; any failure propagates to the caller.
+void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
+                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD,
+                        WindowRender how = WindowRender::Area);
+
+// The task as a worker runs it: a failure is reported (trace on the error
+// stream, one line in the error log) instead of propagating.
+void runTaskReported(const QString& file_path, const QString& save_pic_path, const QString& log_name,
+                     const QString& error_name, int64_t COLOR_THRESHHOLD);
+
+// The error log line of a failed task.
+void reportTaskFailure(const QString& file_path, const QString& error_name, const QString& errorText);
+
+}  // namespace sheetsift

@@ -1,0 +1,164 @@
+// The colour test: window bounds, pixel rules and the two strict
+// comparisons, on raw pixels and on rendered pages of exact fills.
+#include "colourtest.h"
+#include "pdfkit.h"
+#include "runhelp.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace sheetsift;
+namespace pk = sheetsift::pdfkit;
+
+TEST(ColourWindow, A4PageWindow) {
+    const Window w = testWindow(595, 842);
+    EXPECT_EQ(w.row0, 58);
+    EXPECT_EQ(w.row1, 294);  // rows 58..293
+    EXPECT_EQ(w.col0, 89);
+    EXPECT_EQ(w.col1, 267);  // columns 89..266
+    EXPECT_EQ(w.rows(), 236);
+    EXPECT_EQ(w.cols(), 178);
+    EXPECT_EQ(w.size(), 42008);
+    // 33,607 counted pixels are the fewest that beat four fifths.
+    EXPECT_FALSE(passes(Tally{33606, 33606 * 100}, w.size(), 19));
+    EXPECT_TRUE(passes(Tally{33607, 33607 * 100}, w.size(), 19));
+}
+
+TEST(ColourWindow, TinyPagesHaveAnEmptyWindow) {
+    EXPECT_EQ(testWindow(2, 2).size(), 0);
+    EXPECT_EQ(testWindow(0, 0).size(), 0);
+    EXPECT_EQ(testWindow(100, 2).size(), 0);
+    EXPECT_FALSE(passes(Tally{}, 0, 19));
+}
+
+TEST(ColourPixels, CountingRules) {
+    const struct {
+        unsigned char rgb[3];
+        int64_t count, spread;
+    } cases[] = {
+        {{47, 41, 41}, 1, 6},  // M > 46 and spread 6
+        {{46, 0, 0}, 0, 0},    // M not above 46
+        {{60, 55, 55}, 0, 0},  // spread 5 is not above 5
+        {{41, 47, 41}, 1, 6},
+        {{255, 255, 255}, 0, 0},
+        {{0, 0, 255}, 1, 255},
+    };
+    for (const auto& c : cases) {
+        const Tally t = tallyPixels(c.rgb, 3, 1, 1);
+        EXPECT_EQ(t.count, c.count) << int(c.rgb[0]) << "," << int(c.rgb[1]) << "," << int(c.rgb[2]);
+        EXPECT_EQ(t.spread, c.spread);
+    }
+}
+
+TEST(ColourPixels, StrictComparisons) {
+    // A mean spread equal to the threshold does not pass; one above does.
+    EXPECT_FALSE(passes(Tally{100, 1900}, 100, 19));
+    EXPECT_TRUE(passes(Tally{100, 1901}, 100, 19));
+    // Exactly four fifths does not pass.
+    EXPECT_FALSE(passes(Tally{80, 8000}, 100, 19));
+    EXPECT_TRUE(passes(Tally{81, 8100}, 100, 19));
+    // Thresholds beyond the spread's range never overflow.
+    EXPECT_TRUE(passes(Tally{100, 1}, 100, -5));
+    EXPECT_FALSE(passes(Tally{100, 25500}, 100, INT64_MAX));
+    EXPECT_TRUE(passes(Tally{100, 25500}, 100, 254));
+}
+
+// Renders page 0 of a one-page PDF and tests it, both ways of getting the window.
+class RenderedPage : public ::testing::Test {
+protected:
+    bool test(const pk::Page& page, int64_t threshold, QString* pic = nullptr) {
+        const QString pdf = scratch.path("p.pdf");
+        pk::save(pdf, {page});
+        const Document doc = renderer.open(pdf);
+        const QString out = scratch.path("0001.jpg");
+        QFile::remove(out);
+        const bool area = find_save_color_pics_in_one_pdf(doc, 0, out, threshold, WindowRender::Area);
+        const bool full = find_save_color_pics_in_one_pdf(doc, 0, out, threshold, WindowRender::FullPage);
+        EXPECT_EQ(area, full);
+        EXPECT_EQ(QFile::exists(out), area);
+        if (pic)
+            *pic = out;
+        return area;
+    }
+    Scratch scratch;
+    Renderer renderer;
+};
+
+TEST_F(RenderedPage, ExactFillsFollowThePixelRules) {
+    EXPECT_TRUE(test(pk::filledPage(595, 842, 47, 41, 41), 5));
+    EXPECT_FALSE(test(pk::filledPage(595, 842, 47, 41, 41), 6));  // mean spread equals the threshold
+    EXPECT_FALSE(test(pk::filledPage(595, 842, 46, 0, 0), 0));
+    EXPECT_FALSE(test(pk::filledPage(595, 842, 60, 55, 55), 0));
+    EXPECT_FALSE(test(pk::filledPage(595, 842, 255, 255, 255), -1));
+    EXPECT_FALSE(test(pk::filledPage(2, 2, 255, 0, 0), -1));  // empty window
+}
+
+TEST_F(RenderedPage, CountsOnlyTheWindow) {
+    // 178 x 188 + 143 = 33,607 coloured window pixels pass; one fewer does
+    // not. Colour just outside the window adds nothing.
+    auto page = [](int lastRow) {
+        pk::Page p;
+        const double h = 842;
+        p.content = pk::fillRect(200, 30, 30, 89, 58, 178, 188, h) + pk::fillRect(200, 30, 30, 89, 246, lastRow, 1, h) +
+                    pk::fillRect(200, 30, 30, 0, 0, 89, 842, h) + pk::fillRect(200, 30, 30, 267, 0, 328, 842, h) +
+                    pk::fillRect(200, 30, 30, 89, 0, 178, 58, h) + pk::fillRect(200, 30, 30, 89, 294, 178, 548, h);
+        return p;
+    };
+    EXPECT_TRUE(test(page(143), 19));
+    EXPECT_FALSE(test(page(142), 19));
+}
+
+TEST_F(RenderedPage, SeparatorPictureIsTheZoom15Render) {
+    QString pic;
+    ASSERT_TRUE(test(pk::filledPage(595, 842, 250, 200, 120), 19, &pic));
+    const QByteArray jpeg = readAll(pic);
+    EXPECT_EQ(jpegSize(jpeg), std::make_pair(893, 1263));
+    EXPECT_EQ(uchar(jpeg[0]), 0xFF);
+    EXPECT_EQ(uchar(jpeg[1]), 0xD8);
+}
+
+// The window rendered alone must give the same pixels as the same window of
+// a full-page render: scans of odd sizes and offsets, rotated pages, fills
+// across the window's edges.
+TEST_F(RenderedPage, WindowAreaMatchesFullPage) {
+    std::mt19937 rng(7);
+    auto scan = [&](int w, int h) {
+        std::vector<unsigned char> rgb(size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = &rgb[(size_t(y) * w + x) * 3];
+                const int base = (x / 37 + y / 23) % 3 == 0 ? 120 : 235;
+                p[0] = uchar(std::min(255, base + int(rng() % 20)));
+                p[1] = uchar(std::min(255, base - 30 + int(rng() % 20)));
+                p[2] = uchar(std::min(255, base - 60 + int(rng() % 20)));
+            }
+        return pk::Image{w, h, pk::jpegOf(rgb.data(), w, h, 80)};
+    };
+    std::vector<pk::Page> pages;
+    pages.push_back(pk::imagePage(595, 842, scan(2480, 3508)));
+    pages.push_back(pk::imagePage(612.3, 791.7, scan(1277, 1651)));
+    pages.push_back(pk::imagePage(300, 200, scan(997, 661)));
+    pages.push_back(pk::imagePage(595, 842, scan(1240, 1754)));
+    pages.back().rotate = 90;
+    pk::Page edges;
+    edges.content = pk::fillRect(90, 200, 90, 88.5, 57.3, 100.2, 100.7, 842) +
+                    pk::fillRect(10, 20, 250, 150.25, 200.75, 120, 95, 842);
+    pages.push_back(edges);
+    const QString pdf = scratch.path("parity.pdf");
+    pk::save(pdf, pages);
+    const Document doc = renderer.open(pdf);
+    for (int k = 0; k < doc.pageCount(); ++k) {
+        const Page page = doc.page(k);
+        const Box full = page.box(1.0f);
+        const Window win = testWindow(full.width(), full.height());
+        const Pixmap whole = page.render(1.0f, full);
+        const Pixmap area =
+            page.render(1.0f, Box{full.x0 + win.col0, full.y0 + win.row0, full.x0 + win.col1, full.y0 + win.row1});
+        ASSERT_EQ(area.width(), win.cols());
+        ASSERT_EQ(area.height(), win.rows());
+        for (int y = 0; y < win.rows(); ++y)
+            ASSERT_EQ(0, memcmp(area.row(y), whole.row(win.row0 + y) + win.col0 * 3, size_t(win.cols()) * 3))
+                << "page " << k << " row " << y;
+    }
+}
