@@ -1,9 +1,12 @@
 #include "volume_cleave.h"
 
 #include "cleave_cut.h"
+#include "cleave_walk.h"
 #include "failure.h"
 #include "pathjoin.h"
+#include "pytext.h"
 #include "textfile.h"
+#include "workbook.h"
 
 namespace volume_cleave {
 
@@ -62,6 +65,13 @@ cleave_walk::CutHooks hooksFor(const QString& old, const common::TextSink& signa
     return hooks;
 }
 
+std::optional<QString> nameOf(const workbook::Cell& cell)
+{
+    if (cleave_walk::isBlank(cell))
+        return std::nullopt;
+    return cell.toText();
+}
+
 }  // namespace
 
 std::optional<QString> split_pdf(const QString& old, const QString& new_, int first_A, std::optional<int> first_B,
@@ -69,6 +79,73 @@ std::optional<QString> split_pdf(const QString& old, const QString& new_, int fi
                                  const QString& logname)
 {
     return cleave_walk::cutVolume(old, new_, first_A, first_B, droplist, hooksFor(old, signal, logname));
+}
+
+SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs,
+                             bool iscontaincover, const common::TextSink& signal, const QString& logname)
+{
+    const workbook::Workbook book = workbook::Workbook::load(tb_path);
+    SourceNames used;
+    SourceNames failed;
+    std::vector<std::pair<QString, QString>> failedVolumes;
+
+    cleave_walk::WalkHooks hooks;
+    hooks.nameRead = [&](const workbook::Cell& name) { used.insert(nameOf(name)); };
+    hooks.volume = [&](const cleave_walk::Volume& v, cleave_walk::BlockSource& source) {
+        std::optional<QString> result;
+        if (!cleave_walk::isPlainName(v.name)) {
+            // Never joined into a path: reported like a name the system cannot create.
+            reportFailedWrite(v.sourcePath, v.target,
+                              QStringLiteral("文件名不是单一的文件名: ") + common::reprText(v.name), true, signal,
+                              logname);
+        } else {
+            auto cut = hooksFor(v.sourcePath, signal, logname);
+            cut.outline = cleave_walk::outlineStep(v);
+            result = cleave_walk::cutVolume(source.get(), v.sourcePath, v.target, v.start, v.end, *v.droplist, cut);
+        }
+        if (!result) {
+            failedVolumes.emplace_back(v.source, v.name);
+            failed.insert(v.source);
+        } else if (result->endsWith(QLatin1String(".txt"))) {
+            cleave_walk::listTitles(*result, v);
+        }
+    };
+    cleave_walk::walkSheet(book.sheet(QStringLiteral("Sheet1")), {16, 18, 22}, scr_pdfs, dst_pdfs, iscontaincover,
+                           hooks);
+
+    workbook::Table table = workbook::tableOf(book.sheetAt(0));
+    const QString resultHeading = QStringLiteral("是否成功");
+    int column = table.column(resultHeading);
+    if (column < 0) {
+        table.headings << resultHeading;
+        column = table.headings.size() - 1;
+        for (auto& row : table.rows)
+            row.emplace_back();
+    }
+    for (auto& row : table.rows)
+        row[static_cast<size_t>(column)] = workbook::Cell();
+    if (!failedVolumes.empty()) {
+        const int sourceColumn = table.column(QStringLiteral("文件名"));
+        const int volumeColumn = table.column(QStringLiteral("切分后文件名"));
+        if (sourceColumn < 0 || volumeColumn < 0)
+            FOLVANE_FAIL(QStringLiteral("控制表缺少\"文件名\"或\"切分后文件名\"列"));
+        for (const auto& [source, volume] : failedVolumes)
+            for (auto& row : table.rows)
+                if (row[static_cast<size_t>(sourceColumn)] == workbook::Cell::text(source) &&
+                    row[static_cast<size_t>(volumeColumn)] == workbook::Cell::text(volume))
+                    row[static_cast<size_t>(column)] = workbook::Cell::text(QStringLiteral("异常"));
+    }
+    workbook::writeTable(tb_path, table);
+
+    for (const auto& name : failed)
+        used.erase(name);
+    return used;
+}
+
+void add_bookmarks_layers_to_single_DividerHunt(const QString& path,
+                                                 const std::vector<std::pair<QString, int>>& bookmark_parent_list)
+{
+    cleave_walk::outlineFromLeadingIndexes(path, bookmark_parent_list);
 }
 
 }  // namespace volume_cleave

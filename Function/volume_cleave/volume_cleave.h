@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,5 +22,24 @@ namespace volume_cleave {
 std::optional<QString> split_pdf(const QString& old, const QString& new_, int first_A,
                                  std::optional<int> first_B = std::nullopt, const std::vector<int>& droplist = {},
                                  const common::TextSink& signal = {}, const QString& logname = QString());
+
+// Source names ("文件名" values); no value stands for the empty cell.
+using SourceNames = std::set<std::optional<QString>>;
+
+// Carries out the control workbook at tb_path (sheet "Sheet1"): one
+// outlined volume per volume-start row ("切分后文件名") into dst_pdfs, from
+// the sources in scr_pdfs; separator pages stay when iscontaincover is true.
+// Failed volumes are reported on `signal` and in `logname` and read "异常"
+// in the column "是否成功" written back at the end. Returns every source
+// name read (the empty one included) less those with a failed volume.
+SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs,
+                             bool iscontaincover, const common::TextSink& signal, const QString& logname);
+
+// Rewrites the PDF at `path` with an outline of (title, 1-based page)
+// entries, each under the latest entry of the longest leading part of its
+// leading index ("3-2-1", then "3-2", then "3"); fails for a title that does
+// not begin with a digit, leaving the file as it was.
+void add_bookmarks_layers_to_single_DividerHunt(const QString& path,
+                                                 const std::vector<std::pair<QString, int>>& bookmark_parent_list);
 
 }  // namespace volume_cleave

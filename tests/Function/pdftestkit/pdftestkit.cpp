@@ -1,6 +1,7 @@
 #include "pdftestkit.h"
 
 #include "textfile.h"
+#include "workbook.h"
 
 #include <QFile>
 #include <QProcess>
@@ -106,6 +107,21 @@ QString catalogEntry(const QString& path, const char* key)
     pdf.processFile(path.toLocal8Bit().constData());
     auto value = pdf.getRoot().getKey(key);
     return value.isNull() ? QString() : QString::fromStdString(value.unparse());
+}
+
+void makeWorkbook(const QString& path, const QStringList& headings, const std::vector<std::map<int, QString>>& rows)
+{
+    workbook::Workbook book;
+    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
+    for (int c = 0; c < headings.size(); ++c)
+        sheet.setText(1, c + 1, headings[c]);
+    int r = 2;
+    for (const auto& row : rows) {
+        for (const auto& [column, text] : row)
+            sheet.setText(r, column, text);
+        ++r;
+    }
+    book.save(path);
 }
 
 QString readText(const QString& path)

@@ -3,6 +3,9 @@
 // MediaBox k points wider than 200), and readers for what was written.
 #include <QString>
 
+#include <QStringList>
+
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,10 @@ bool qpdfCheck(const QString& path);
 
 // A catalog entry of the file ("/PageLayout", "/PageMode"), unparsed, or empty.
 QString catalogEntry(const QString& path, const char* key);
+
+// A workbook with one sheet "Sheet1": the headings in row 1, then one row
+// per map of column (1-based) to text.
+void makeWorkbook(const QString& path, const QStringList& headings, const std::vector<std::map<int, QString>>& rows);
 
 // A text file in the system's code page, or "<missing>".
 QString readText(const QString& path);
