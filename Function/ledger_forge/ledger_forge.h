@@ -4,6 +4,8 @@
 //
 // Every function is a plain function without shared mutable state; worker
 // threads of different pages may call them at once.
+#include "textsink.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -54,5 +56,45 @@ QString change_num_ArabToChinese(const QString& i);
 // in this order: \ / : * ? " < > |, then "回车" for a line feed and "tab"
 // for a tab. A carriage return is not reported.
 QStringList find_ilegal_character(const QString& txt);
+
+// ------------------------------------------------------------ the passes
+//
+// The control workbook: sheet "Sheet1", headings in row 1, one row per
+// separator page from row 2, 22 columns (see kHeadings). The index table
+// page runs the three passes in this order on the same file; each loads the
+// workbook, changes it in memory and saves it once at its end, so a failure
+// (thrown as common::Failure) leaves the file as it was.
+
+// The 22 headings, "文件名" to "切分后文件名".
+extern const QStringList kHeadings;
+
+// Default split level and the accepted, unused flag of
+// compute_new_filename_new_loc.
+constexpr int LAYRER_FILE = 6;
+constexpr bool AUTO_LAYER = false;
+
+// Writes the 22 headings, inserts a page-1 row in front of each PDF whose
+// first row is not on page 1 (file name and "1" only), and fills columns 17
+// to 19 (是否有索引结构, 索引内容, 索引层级) from column 16 with find_index.
+// Stops after 51 rows with an empty file name in total.
+void fill_tb_index(const QString& tb_path);
+
+// Reads the first sheet with every cell as text, fills 上一级别索引 (the
+// parent index) and 命名合法性检测 (the naming check) of every row that has
+// a file name, and writes the whole table back as the single sheet
+// "Sheet1". A parent found only at or after the row's own page is reported
+// ("Excel表中的第…行，索引为…位置异常！\n") on `communication` and appended
+// to the run log `log_name` (system code page, CR LF).
+void find_parent_index(const common::TextSink& communication, const QString& tb_path,
+                       const QString& log_name);
+
+// Writes column 22 (切分后文件名) at each row where a volume begins at split
+// level `layer_file`: the volume name or a warning text. Clears no cell.
+void compute_new_filename_new_loc(const QString& tb_path, int layer_file = LAYRER_FILE,
+                                  bool auto_layer = AUTO_LAYER);
+
+// Writes the whole recognition text table (the one beside the textvault
+// module) to "ori_tb_OCR.xlsx" in the working folder, sheet "Sheet1".
+void gen_ori_ocr_excel();
 
 }  // namespace ledger_forge

@@ -1,0 +1,114 @@
+// The first pass over the control workbook: headings, page-1 rows and the
+// index columns.
+#include "ledger_forge.h"
+
+#include "failure.h"
+#include "pathjoin.h"
+#include "pytext.h"
+#include "workbook.h"
+
+#include "textvault.h"
+
+#include <QDir>
+
+namespace ledger_forge {
+
+const QStringList kHeadings = {
+    QStringLiteral("文件名"),
+    QStringLiteral("文本内容"),
+    QStringLiteral("页码"),
+    QStringLiteral("下限文本置信度"),
+    QStringLiteral("平均文本置信度"),
+    QStringLiteral("第一大相似度列表"),
+    QStringLiteral("第一大相似度匹配内容列表"),
+    QStringLiteral("第二大相似度列表"),
+    QStringLiteral("第二大相似度匹配内容列表"),
+    QStringLiteral("第三大相似度列表"),
+    QStringLiteral("第三大相似度匹配内容列表"),
+    QStringLiteral("第四大相似度列表"),
+    QStringLiteral("第四大相似度匹配内容列表"),
+    QStringLiteral("第五大相似度列表"),
+    QStringLiteral("第五大相似度匹配内容列表"),
+    QStringLiteral("匹配到的内容"),
+    QStringLiteral("是否有索引结构"),
+    QStringLiteral("索引内容"),
+    QStringLiteral("索引层级"),
+    QStringLiteral("上一级别索引"),
+    QStringLiteral("命名合法性检测"),
+    QStringLiteral("切分后文件名"),
+};
+
+namespace {
+
+constexpr int kFileColumn = 1;
+constexpr int kPageColumn = 3;
+constexpr int kMatchedColumn = 16;
+constexpr int kHasIndexColumn = 17;
+constexpr int kIndexColumn = 18;
+constexpr int kLevelColumn = 19;
+// The walk ends once more empty rows than this were met, in total.
+constexpr int kEmptyRowLimit = 50;
+
+int64_t pageOf(const workbook::Cell& cell, int row)
+{
+    const std::optional<int64_t> page = cell.toInt();
+    if (!page)
+        FOLVANE_FAIL(QStringLiteral("Excel表第%1行的页码不是整数：%2")
+                         .arg(row)
+                         .arg(cell.isEmpty() ? QStringLiteral("（空）") : common::reprText(cell.toText())));
+    return *page;
+}
+
+}  // namespace
+
+void fill_tb_index(const QString& tb_path)
+{
+    workbook::Workbook wb = workbook::Workbook::load(tb_path);
+    workbook::Sheet& ws = wb.sheet(QStringLiteral("Sheet1"));
+    for (int c = 0; c < kHeadings.size(); ++c)
+        ws.setText(1, c + 1, kHeadings[c]);
+
+    int i = 2;
+    int num_null = 0;
+    std::optional<workbook::Cell> filename_pre;  // none before the first row
+    while (num_null <= kEmptyRowLimit) {
+        const workbook::Cell filename_now = ws.cell(i, kFileColumn);
+        if (filename_now.isEmpty()) {
+            ++num_null;
+            ++i;
+            continue;
+        }
+        if (!filename_pre || *filename_pre != filename_now) {
+            filename_pre = filename_now;
+            if (pageOf(ws.cell(i, kPageColumn), i) != 1) {
+                // The pages in front of the PDF's first separator.
+                ws.insertRows(i);
+                ws.setCell(i, kFileColumn, ws.cell(i + 1, kFileColumn));
+                ws.setText(i, kPageColumn, QStringLiteral("1"));
+                ++i;
+                continue;
+            }
+        }
+        const QString ocrtxt = ws.cell(i, kMatchedColumn).toText();
+        const IndexList list_index = find_index(ocrtxt);
+        ws.setText(i, kHasIndexColumn, list_index.isindex ? QStringLiteral("是") : QStringLiteral("否"));
+        ws.setText(i, kIndexColumn, list_index.ocr_index);
+        if (list_index.n_layers)
+            ws.setNumber(i, kLevelColumn, *list_index.n_layers);
+        else
+            ws.clearCell(i, kLevelColumn);
+        ++i;
+    }
+    wb.save(tb_path);
+}
+
+void gen_ori_ocr_excel()
+{
+    const textvault::OcrTable table = textvault::get_df_from_sqlite_OCRtxt();
+    workbook::TextTable out;
+    out.headings = table.columns;
+    out.rows = table.rows;
+    workbook::writeTable(common::joinPath(QDir::currentPath(), QStringLiteral("ori_tb_OCR.xlsx")), out);
+}
+
+}  // namespace ledger_forge

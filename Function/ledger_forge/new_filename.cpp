@@ -1,0 +1,172 @@
+// The third pass: where each volume begins and what it is called
+// (column 22), by the split level.
+#include "ledger_forge.h"
+
+#include "failure.h"
+#include "pytext.h"
+#include "workbook.h"
+
+#include <cstdio>
+
+namespace ledger_forge {
+
+namespace {
+
+constexpr int kFileColumn = 1;
+constexpr int kPageColumn = 3;
+constexpr int kMatchedColumn = 16;
+constexpr int kIndexColumn = 18;
+constexpr int kLevelColumn = 19;
+constexpr int kNewNameColumn = 22;
+constexpr int kEmptyRowLimit = 50;
+
+class BlockNamer {
+public:
+    BlockNamer(workbook::Sheet& ws, int layer) : ws_(ws), layer_(layer) {}
+
+    void name(int first, int last)
+    {
+        int i = first;
+        while (i <= last) {
+            const workbook::Cell& index = ws_.cell(i, kIndexColumn);
+            const int64_t page = pageOf(i);
+            const QString file = ws_.cell(i, kFileColumn).toText();
+            if (page == 1 && index.isEmpty()) {
+                write(i, QStringLiteral("[WARNING]") + file + QStringLiteral("自") + QString::number(page)
+                          + QStringLiteral("页起始的无索引文件"));
+                ++i;
+                continue;
+            }
+            if (index.isEmpty()) {
+                ++i;
+                continue;
+            }
+            const int64_t level = levelOf(i);
+            if (level > layer_) {
+                if (page == 1)
+                    write(i, QStringLiteral("[WARNING]") + file + QStringLiteral("自") + QString::number(page)
+                              + QStringLiteral("页起始的过深级别索引文件，过深级别索引为") + index.toText());
+                ++i;
+            } else if (level == layer_) {
+                write(i, volumeName(i));
+                ++i;
+            } else {
+                i = upperWalk(i, last);
+            }
+        }
+    }
+
+private:
+    // Names the volume that begins at the upper row i; returns the row
+    // where the cursor goes on.
+    int upperWalk(int i, int last)
+    {
+        int k = i;
+        for (;;) {
+            int j = k + 1;
+            while (j <= last && ws_.cell(j, kLevelColumn).isEmpty())
+                ++j;
+            if (j > last) {
+                write(i, volumeName(k));
+                return last + 1;
+            }
+            const int64_t pageK = pageOf(k);
+            const int64_t pageJ = pageOf(j);
+            const int64_t levelK = levelOf(k);
+            const int64_t levelJ = levelOf(j);
+            const bool contiguous = pageJ - pageK == j - k;
+            if (levelJ <= levelK) {
+                write(i, volumeName(k));
+                return j;
+            }
+            if (!contiguous) {
+                write(i, QStringLiteral("[WARNING层级隔页之间文件]") + volumeName(k));
+                return j;
+            }
+            if (levelJ == layer_) {
+                write(i, volumeName(j));
+                return j + 1;
+            }
+            if (levelJ > layer_) {
+                write(i, QStringLiteral("[WARNING索引跨级缺失]") + volumeName(j));
+                return j + 1;
+            }
+            k = j;  // a deeper heading still above the split level
+        }
+    }
+
+    int64_t pageOf(int row) const
+    {
+        const workbook::Cell& cell = ws_.cell(row, kPageColumn);
+        const std::optional<int64_t> page = cell.toInt();
+        if (!page)
+            FOLVANE_FAIL(QStringLiteral("Excel表第%1行的页码不是整数：%2")
+                             .arg(row)
+                             .arg(cell.isEmpty() ? QStringLiteral("（空）") : common::reprText(cell.toText())));
+        return *page;
+    }
+
+    int64_t levelOf(int row) const
+    {
+        const workbook::Cell& cell = ws_.cell(row, kLevelColumn);
+        const std::optional<int64_t> level = cell.toInt();
+        if (!level)
+            FOLVANE_FAIL(QStringLiteral("Excel表第%1行的索引层级不是整数：%2")
+                             .arg(row)
+                             .arg(cell.isEmpty() ? QStringLiteral("（空）") : common::reprText(cell.toText())));
+        return *level;
+    }
+
+    // N(r): the normalised title made of the row's matched text.
+    QString volumeName(int row) const
+    {
+        const workbook::Cell& matched = ws_.cell(row, kMatchedColumn);
+        if (!matched.isEmpty() && !matched.isText())
+            FOLVANE_FAIL(QStringLiteral("Excel表第%1行的匹配到的内容不是文本：%2").arg(row).arg(matched.toText()));
+        return regularize_index_name(matched.textValue());
+    }
+
+    void write(int row, const QString& text) { ws_.setText(row, kNewNameColumn, text); }
+
+    workbook::Sheet& ws_;
+    const int64_t layer_;
+};
+
+void printBlock(int first, int last)
+{
+    std::printf("--------------------------\n%d\n%d\n", first, last);
+}
+
+}  // namespace
+
+void compute_new_filename_new_loc(const QString& tb_path, int layer_file, bool auto_layer)
+{
+    (void)auto_layer;  // accepted for callers that pass it; it changes nothing
+    workbook::Workbook wb = workbook::Workbook::load(tb_path);
+    workbook::Sheet& ws = wb.sheet(QStringLiteral("Sheet1"));
+    BlockNamer namer(ws, layer_file);
+
+    int row = 2;
+    workbook::Cell previous = ws.cell(row, kFileColumn);
+    int first = row;
+    int num_null = 0;
+    for (;;) {
+        const workbook::Cell file = ws.cell(row, kFileColumn);
+        if (file != previous) {
+            printBlock(first, row - 1);
+            namer.name(first, row - 1);
+            previous = file;
+            first = row;
+            continue;
+        }
+        if (num_null > kEmptyRowLimit)
+            break;
+        if (file.isEmpty())
+            ++num_null;
+        ++row;
+    }
+    std::fflush(stdout);
+    wb.save(tb_path);
+}
+
+}  // namespace ledger_forge
