@@ -102,9 +102,9 @@ void fill_tb_index(const QString& tb_path)
     wb.save(tb_path);
 }
 
-void gen_ori_ocr_excel()
+void gen_ori_ocr_excel(const QString& textFolder)
 {
-    const textvault::OcrTable table = textvault::get_df_from_sqlite_OCRtxt();
+    const textvault::OcrTable table = textvault::get_df_from_sqlite_OCRtxt(textFolder);
     workbook::TextTable out;
     out.headings = table.columns;
     out.rows = table.rows;

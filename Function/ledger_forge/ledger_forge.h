@@ -94,7 +94,8 @@ void compute_new_filename_new_loc(const QString& tb_path, int layer_file = LAYRE
                                   bool auto_layer = AUTO_LAYER);
 
 // Writes the whole recognition text table (the one beside the textvault
-// module) to "ori_tb_OCR.xlsx" in the working folder, sheet "Sheet1".
-void gen_ori_ocr_excel();
+// module, or in `textFolder`) to "ori_tb_OCR.xlsx" in the working folder:
+// sheet "Sheet1", headings in row 1, no row-number column.
+void gen_ori_ocr_excel(const QString& textFolder = QString());
 
 }  // namespace ledger_forge

@@ -1,9 +1,14 @@
 #pragma once
 // Control workbooks for the pass tests, made in code.
+#include "ledger_forge.h"
+#include "textsink.h"
 #include "workbook.h"
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -16,19 +21,30 @@ struct SourceRow {
     const char* text;
 };
 
+// A sheet "Sheet1" holding only these headings.
+inline workbook::Workbook withHeadings(const QStringList& headings)
+{
+    workbook::Workbook book;
+    workbook::Sheet& s = book.addSheet(QStringLiteral("Sheet1"));
+    for (int c = 0; c < headings.size(); ++c)
+        s.setText(1, c + 1, headings[c]);
+    return book;
+}
+
+// The page heads column 2 "OCRtext" until the first pass renames it.
+inline QStringList pageHeadings()
+{
+    QStringList h = ledger_forge::kHeadings.mid(0, 16);
+    h[1] = QStringLiteral("OCRtext");
+    return h;
+}
+
 // The first 16 columns the index table page writes (no catalogue): column 16
 // repeats the recognised text, the similarity columns stay empty.
 inline workbook::Workbook sixteenColumns(const std::vector<SourceRow>& rows)
 {
-    static const char* const headings[] = {
-        "文件名", "OCRtext", "页码", "下限文本置信度", "平均文本置信度", "第一大相似度列表",
-        "第一大相似度匹配内容列表", "第二大相似度列表", "第二大相似度匹配内容列表", "第三大相似度列表",
-        "第三大相似度匹配内容列表", "第四大相似度列表", "第四大相似度匹配内容列表", "第五大相似度列表",
-        "第五大相似度匹配内容列表", "匹配到的内容"};
-    workbook::Workbook book;
-    workbook::Sheet& s = book.addSheet(QStringLiteral("Sheet1"));
-    for (int c = 0; c < 16; ++c)
-        s.setText(1, c + 1, u(headings[c]));
+    workbook::Workbook book = withHeadings(pageHeadings());
+    workbook::Sheet& s = book.sheet(QStringLiteral("Sheet1"));
     int r = 2;
     for (const SourceRow& row : rows) {
         s.setText(r, 1, u(row.file));
@@ -47,3 +63,14 @@ inline QByteArray fileBytes(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// A temporary folder with a workbook path, a run log path and a sink that
+// keeps what the pass reports.
+class ForgeFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString book = dir.filePath(QStringLiteral("控制表.xlsx"));
+    QString log = dir.filePath(QStringLiteral("run.txt"));
+    QStringList sunk;
+    common::TextSink sink = [this](const QString& t) { sunk << t; };
+};

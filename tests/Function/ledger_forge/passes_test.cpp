@@ -37,14 +37,8 @@ const std::vector<SourceRow> kScanned = {
 
 const char* const kMisplaced = "Excel表中的第11行，索引为3-2的内容。其父索引3，所处的位置为12，13位置异常！\n";
 
-class Passes : public ::testing::Test {
+class Passes : public ForgeFiles {
 protected:
-    QTemporaryDir dir;
-    QString book = dir.filePath(QStringLiteral("控制表.xlsx"));
-    QString log = dir.filePath(QStringLiteral("run.txt"));
-    QStringList sunk;
-    common::TextSink sink = [this](const QString& t) { sunk << t; };
-
     void runAll(int layer)
     {
         sixteenColumns(kScanned).save(book);
