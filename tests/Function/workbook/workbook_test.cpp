@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace workbook;
 
 static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -270,4 +273,29 @@ TEST_F(WorkbookFiles, LoadFailures) {
     const Workbook back = Workbook::load(path(u("o.xlsx")));
     EXPECT_EQ(back.findSheet(u("Sheet1")), nullptr);
     EXPECT_THROW(back.sheet(u("Sheet1")), common::Failure);
+}
+
+TEST_F(WorkbookFiles, SeparateWorkbooksOnSeveralThreads) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t, &wrong] {
+            const QString file = path(QStringLiteral("w%1.xlsx").arg(t));
+            for (int k = 0; k < 5; ++k) {
+                Workbook book;
+                Sheet& s = book.addSheet(u("Sheet1"));
+                for (int r = 1; r <= 200; ++r) {
+                    s.setText(r, 1, QStringLiteral("%1-%2-%3\r").arg(t).arg(k).arg(r));
+                    s.setNumber(r, 2, r);
+                }
+                book.save(file);
+                const TextTable back = readTextTable(file);
+                if (back.rows.size() != 199 || back.rows[9][0] != QStringLiteral("%1-%2-11\r").arg(t).arg(k)
+                    || back.rows[9][1] != u("11"))
+                    ++wrong[size_t(t)];
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
