@@ -267,6 +267,7 @@ inline void checkWidget(QWidget* form, const Expect& e, const std::vector<Expect
   }
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_EQ(edit->maxLength(), 32767);  // Qt's default: no limit of the layout's
   }
   if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
     EXPECT_FALSE(edit->isReadOnly());
