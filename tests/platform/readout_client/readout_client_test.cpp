@@ -1,0 +1,273 @@
+#include "readout_client.h"
+#include "separator_picture.h"
+
+#include "failure.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+#include <vector>
+
+using namespace readout_client;
+using testpictures::TextAt;
+
+static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+static const QColor kPaleGreen(214, 240, 214);
+static const QColor kPaleYellow(250, 244, 200);
+
+static const QString kNoTextPrefix =
+    u("[TencentCloudSDKException] code:FailedOperation.ImageNoText message:照片中未检测到文本 requestId:");
+static const QString kDecodePrefix =
+    u("[TencentCloudSDKException] code:FailedOperation.ImageDecodeFailed message:图片解码失败 requestId:");
+
+TEST(CjkBlanks, RemovedBetweenChineseAndDigitsKeptBetweenWords) {
+    const struct { const char* in; const char* out; } cases[] = {
+        {"3-2 银 行 存 款", "3-2银行存款"},
+        {"第 三 章 总 则", "第三章总则"},
+        {"第 3 章", "第3章"},
+        {"附 件 -1", "附件-1"},
+        {"中文\u3000全角", "中文全角"},
+        {"银行（ 存款 ）", "银行（存款）"},
+        {"  3-2  货币资金 \n", "3-2货币资金"},
+        {"Cash at bank", "Cash at bank"},
+        {"3-2 Cash  at bank", "3-2 Cash  at bank"},
+        {"银行 ABC 存款", "银行 ABC 存款"},
+        {"3 - 2", "3 - 2"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(removeCjkBlanks(u(c.in)), u(c.out)) << c.in;
+}
+
+TEST(Margins, CutTenthsFromEachEdge) {
+    const struct { int t, b, l, r; QRect rect; } cases[] = {
+        {0, 0, 0, 0, QRect(0, 0, 100, 200)},
+        {1, 2, 3, 4, QRect(30, 20, 30, 140)},
+        {4, 4, 4, 4, QRect(40, 80, 20, 40)},
+        {9, -1, 5, 0, QRect(40, 80, 60, 120)},  // held to 0..4
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(marginRect(100, 200, c.t, c.b, c.l, c.r), c.rect) << c.t << c.b << c.l << c.r;
+    // Whole pixels, rounded down.
+    EXPECT_EQ(marginRect(893, 1263, 1, 1, 1, 1), QRect(89, 126, 893 - 89 - 89, 1263 - 126 - 126));
+}
+
+class Recognition : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testpictures::ensureGuiApp(); }
+    void SetUp() override { settings::useFile(dir.filePath("absent.ini")); }
+    void TearDown() override { settings::useFile(QString()); }
+
+    QString save(const QImage& image, const QString& name) {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(testpictures::saveJpeg(image, path));
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+struct Parsed {
+    QString joined;
+    QStringList lines;
+    bool confidencesAreIntegers = true;
+    nlohmann::json doc;
+};
+
+static Parsed parseReply(const QString& reply) {
+    Parsed p;
+    p.doc = nlohmann::json::parse(reply.toStdString());
+    for (const auto& d : p.doc.at("TextDetections")) {
+        const QString text = QString::fromStdString(d.at("DetectedText").get<std::string>());
+        p.lines << text;
+        p.joined += text;
+        const auto& c = d.at("Confidence");
+        if (!c.is_number_integer() || c.get<int>() < 0 || c.get<int>() > 100)
+            p.confidencesAreIntegers = false;
+    }
+    return p;
+}
+
+TEST_F(Recognition, SeparatorHeadingsComeBackInTheCloudShape) {
+    const struct { const char* heading; QColor tint; const char* name; const char* index; const char* rest; } cases[] = {
+        {"3-2 货币资金", kPaleGreen, "0001.jpg", "3-2", "货币资金"},
+        {"第三章 总则", kPaleYellow, "图片/0002.jpg", "第三章", "总则"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        const QString path = save(testpictures::separatorSheet(c.tint, u(c.heading)), u(c.name));
+        const QString reply = readout_client_baidu_nopos(path, "service-token", 0, 0, 0, 0);
+        ASSERT_FALSE(reply.startsWith("[TencentCloud")) << reply.toStdString();
+        const Parsed p = parseReply(reply);
+        EXPECT_TRUE(p.joined.startsWith(u(c.index))) << p.joined.toStdString();
+        EXPECT_TRUE(p.joined.contains(u(c.rest))) << p.joined.toStdString();
+        EXPECT_FALSE(p.joined.contains(' ')) << p.joined.toStdString();
+        EXPECT_TRUE(p.confidencesAreIntegers);
+        EXPECT_EQ(p.doc.at("Language"), "zh");
+        EXPECT_FALSE(p.doc.at("RequestId").get<std::string>().empty());
+    }
+}
+
+TEST_F(Recognition, NoTextAndUnreadablePicturesGiveTheCloudErrorTexts) {
+    const QString blank = save(testpictures::separatorSheet(kPaleGreen, std::vector<TextAt>{}), "0003.jpg");
+    const QString reply = readout_client_baidu_nopos(blank, "service-token", 0, 0, 0, 0);
+    EXPECT_TRUE(reply.startsWith(kNoTextPrefix)) << reply.toStdString();
+    EXPECT_GT(reply.size(), kNoTextPrefix.size());
+
+    const QString garbage = dir.filePath("0004.jpg");
+    QFile f(garbage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    for (const QString& path : {garbage, dir.filePath("missing.jpg")}) {
+        const QString r = readout_client_baidu_nopos(path, "service-token", 0, 0, 0, 0);
+        EXPECT_TRUE(r.startsWith(kDecodePrefix)) << r.toStdString();
+    }
+}
+
+TEST_F(Recognition, MarginsCropTheEdgesBeforeRecognition) {
+    // "3-2 货币资金" near the top left, "第三章 总则" near the bottom right.
+    const QImage sheet = testpictures::separatorSheet(
+        kPaleGreen, {TextAt{u("3-2 货币资金"), QPoint(30, 110), 56}, TextAt{u("第三章 总则"), QPoint(560, 1180), 56}});
+    const QString path = save(sheet, "0005.jpg");
+    const struct { int t, b, l, r; bool first, second; } cases[] = {
+        {0, 0, 0, 0, true, true},
+        {2, 0, 0, 0, false, true},  // top 2/10 = 252 px cut
+        {0, 2, 0, 0, true, false},
+        {0, 0, 4, 0, false, true},  // left 4/10 = 357 px cut
+        {0, 0, 0, 4, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.t << c.b << c.l << c.r);
+        const QString reply = readout_client_baidu_nopos(path, "service-token", c.t, c.b, c.l, c.r);
+        ASSERT_FALSE(reply.startsWith("[TencentCloud")) << reply.toStdString();
+        const Parsed p = parseReply(reply);
+        EXPECT_EQ(p.joined.contains(u("货币资金")), c.first) << p.joined.toStdString();
+        EXPECT_EQ(p.joined.contains(u("总则")), c.second) << p.joined.toStdString();
+    }
+}
+
+TEST_F(Recognition, FourThreadsAtOnceEachWithItsOwnEngine) {
+    const QString a = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "a.jpg");
+    const QString b = save(testpictures::separatorSheet(kPaleYellow, u("第三章 总则")), "b.jpg");
+    std::vector<QString> replies(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2; ++i)
+                replies[size_t(t * 2 + i)] = readout_client_baidu_nopos((t + i) % 2 ? b : a, "tok", 0, 0, 0, 0);
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int k = 0; k < 8; ++k) {
+        const int t = k / 2, i = k % 2;
+        const Parsed p = parseReply(replies[size_t(k)]);
+        EXPECT_TRUE(p.joined.startsWith((t + i) % 2 ? u("第三章") : u("3-2"))) << p.joined.toStdString();
+    }
+}
+
+TEST_F(Recognition, EngineThatCannotStartGivesInternalError) {
+    QTemporaryDir empty;
+    const QString ini = dir.filePath("bad.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("TESSDATA_PATH=" + empty.path() + "\n").toUtf8());
+    f.close();
+    settings::useFile(ini);
+    const QString path = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "0006.jpg");
+    QString reply;
+    // A fresh thread, so that its engine starts with the unusable data folder.
+    std::thread([&] { reply = readout_client_baidu_nopos(path, "tok", 0, 0, 0, 0); }).join();
+    EXPECT_TRUE(reply.startsWith(u("[TencentCloudSDKException] code:InternalError message:"))) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(" requestId:"));
+}
+
+class Scripted : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString ini = dir.filePath("scripted.ini");
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("READOUT_CLIENT=scripted\n");
+        f.close();
+        settings::useFile(ini);
+        scripted::clear();
+    }
+    void TearDown() override {
+        scripted::clear();
+        settings::useFile(QString());
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Scripted, RepliesByPathThenNameThenStar) {
+    scripted::setReply("0001.jpg", "{\"TextDetections\": []}");
+    scripted::setReply("/pics/b/0001.jpg", "by path");
+    scripted::setReply("*", "fallback");
+    EXPECT_EQ(readout_client_baidu_nopos("/pics/a/0001.jpg", "tok", 1, 2, 3, 4), "{\"TextDetections\": []}");
+    EXPECT_EQ(readout_client_baidu_nopos("/pics/b/0001.jpg", "tok", 0, 0, 0, 0), "by path");
+    EXPECT_EQ(readout_client_baidu_nopos("/pics/a/0002.jpg", "tok", 0, 0, 0, 0), "fallback");
+
+    const auto calls = scripted::calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].picturePath, "/pics/a/0001.jpg");
+    EXPECT_EQ(calls[0].serviceToken, "tok");
+    EXPECT_EQ(calls[0].top, 1);
+    EXPECT_EQ(calls[0].bottom, 2);
+    EXPECT_EQ(calls[0].left, 3);
+    EXPECT_EQ(calls[0].right, 4);
+}
+
+TEST_F(Scripted, UnknownPicturesGetTheEmptyValue) {
+    EXPECT_EQ(readout_client_baidu_nopos("/pics/0009.jpg", "tok", 0, 0, 0, 0), "");
+}
+
+TEST_F(Scripted, ThrowsAndDelays) {
+    scripted::setThrow("0001.jpg", u("网络错误"));
+    scripted::setReply("0002.jpg", "late", 150);
+    try {
+        readout_client_baidu_nopos("/p/0001.jpg", "tok", 0, 0, 0, 0);
+        FAIL() << "no throw";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(common::errorText(e), u("网络错误"));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(readout_client_baidu_nopos("/p/0002.jpg", "tok", 0, 0, 0, 0), "late");
+    EXPECT_GE(timer.elapsed(), 140);
+}
+
+TEST_F(Scripted, ScriptFileOfTheSetting) {
+    const QString script = dir.filePath(u("脚本.json"));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(u("{\"0001.jpg\": {\"reply\": {\"TextDetections\": [{\"DetectedText\": \"3-2货币资金\", \"Confidence\": 99}]}},"
+              " \"0002.jpg\": {\"reply\": \"[TencentCloudSDKException] code:FailedOperation.ImageNoText "
+              "message:照片中未检测到文本 requestId:x\"},"
+              " \"0003.jpg\": {\"throw\": \"boom\"}}")
+                .toUtf8());
+    f.close();
+    const QString ini = dir.filePath("scripted.ini");
+    QFile s(ini);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(("READOUT_CLIENT=scripted\nREADOUT_SCRIPT=" + script + "\n").toUtf8());
+    s.close();
+    settings::useFile(ini);
+    scripted::clear();
+
+    const auto doc = nlohmann::json::parse(readout_client_baidu_nopos("/p/0001.jpg", "t", 0, 0, 0, 0).toStdString());
+    EXPECT_EQ(doc["TextDetections"][0]["DetectedText"], u("3-2货币资金").toStdString());
+    EXPECT_TRUE(readout_client_baidu_nopos("/p/0002.jpg", "t", 0, 0, 0, 0).startsWith(kNoTextPrefix));
+    EXPECT_THROW(readout_client_baidu_nopos("/p/0003.jpg", "t", 0, 0, 0, 0), common::Failure);
+
+    EXPECT_THROW(scripted::loadScript(dir.filePath("missing.json")), common::Failure);
+}
