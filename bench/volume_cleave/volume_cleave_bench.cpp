@@ -81,7 +81,8 @@ void makeScan(const QString& path)
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
         pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
-    QPDFWriter writer(pdf, path.toLocal8Bit().constData());
+    const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
+    QPDFWriter writer(pdf, file.constData());
     writer.write();
 }
 

@@ -29,7 +29,8 @@ void makePdf(const QString& path, int pages, int firstId)
                         QPDFObjectHandle::newStream(&pdf, "0 0 1 rg 10 10 " + std::to_string(id) + " 5 re f\n"));
         helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
-    QPDFWriter writer(pdf, path.toLocal8Bit().constData());
+    const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
+    QPDFWriter writer(pdf, file.constData());
     writer.write();
 }
 
