@@ -16,7 +16,7 @@ using cleave_walk::freeName;
 
 const QString kSpecialSymbol = QStringLiteral("No such file or directory:");
 
-// The failed-write report: a trace, the run log line, then the text for the user.
+// The failed-write report: the run log line, then the text for the user.
 void reportFailedWrite(const QString& old, const QString& path, const QString& text, bool specialSymbol,
                        const common::TextSink& signal, const QString& logname)
 {
