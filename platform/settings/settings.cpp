@@ -137,6 +137,8 @@ QString signInCookie() {
     return text(QString::fromLatin1(kSignInCookie), QStringLiteral("fyjqfpx-measrzcugpg-uockjd=-32479865"));
 }
 
+QString accountDatabaseFolder() { return text(QString::fromLatin1(kAccountDatabaseFolder)); }
+
 int64_t localOcrCount() {
     bool ok = false;
     const qlonglong v = text(QString::fromLatin1(kLocalOcrCount)).trimmed().toLongLong(&ok);

@@ -23,6 +23,7 @@ inline constexpr const char* kCloudClientFolder = "CLOUD_CLIENT_FOLDER";
 inline constexpr const char* kCloudClientOldFolder = "CLOUD_CLIENT_OLD_FOLDER";
 inline constexpr const char* kAccountServiceHost = "ACCOUNT_SERVICE_HOST";
 inline constexpr const char* kSignInCookie = "SIGN_IN_COOKIE";
+inline constexpr const char* kAccountDatabaseFolder = "ACCOUNT_DATABASE_FOLDER";
 inline constexpr const char* kLocalOcrCount = "LOCAL_OCR_COUNT";
 inline constexpr const char* kLocalServiceToken = "LOCAL_SERVICE_TOKEN";
 inline constexpr const char* kLocalUsageLog = "LOCAL_USAGE_LOG";
@@ -69,6 +70,9 @@ QString cloudClientOldFolder();
 QString accountServiceHost();
 // The Cookie header value of the sign-in's function-list request.
 QString signInCookie();
+// The folder that holds "url.db" and "login.db". Default empty: the sign-in
+// derives it from the plug-in module's own path.
+QString accountDatabaseFolder();
 
 // The local host's starting recognition count (default 1000), its
 // recognition service token (default "folvane-local-ocr") and the file of

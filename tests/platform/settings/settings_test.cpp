@@ -35,6 +35,7 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings::cloudClientOldFolder(), "QcloudApi");
     EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:8000");
     EXPECT_EQ(settings::signInCookie(), "fyjqfpx-measrzcugpg-uockjd=-32479865");
+    EXPECT_EQ(settings::accountDatabaseFolder(), "");
     EXPECT_EQ(settings::localOcrCount(), 1000);
     EXPECT_EQ(settings::localServiceToken(), "folvane-local-ocr");
     EXPECT_EQ(settings::localUsageLog(), "./log/local_host_usage.txt");
