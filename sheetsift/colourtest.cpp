@@ -50,26 +50,21 @@ bool passes(const Tally& t, int64_t n, int64_t threshold) {
     return t.spread > threshold * t.count;
 }
 
-Tally tallyPage(const Page& page, WindowRender how, int64_t* windowSize) {
+Tally tallyPage(const Page& page, int64_t* windowSize) {
     const Box full = page.box(1.0f);
     const Window win = testWindow(full.width(), full.height());
     *windowSize = win.size();
     if (win.size() == 0)
         return Tally{};
-    if (how == WindowRender::Area) {
-        const Box area{full.x0 + win.col0, full.y0 + win.row0, full.x0 + win.col1, full.y0 + win.row1};
-        const Pixmap pix = page.render(1.0f, area);
-        return tallyPixels(pix.samples(), pix.stride(), win.rows(), win.cols());
-    }
     const Pixmap pix = page.render(1.0f, full);
     return tallyPixels(pix.row(win.row0) + long(win.col0) * 3, pix.stride(), win.rows(), win.cols());
 }
 
 bool find_save_color_pics_in_one_pdf(const Document& doc, int k, const QString& pic_path,
-                                     int64_t COLOR_THRESHHOLD, WindowRender how) {
+                                     int64_t COLOR_THRESHHOLD) {
     const Page page = doc.page(k);
     int64_t n = 0;
-    const Tally t = tallyPage(page, how, &n);
+    const Tally t = tallyPage(page, &n);
     if (!passes(t, n, COLOR_THRESHHOLD))
         return false;
     const Pixmap big = page.renderAll(1.5f);

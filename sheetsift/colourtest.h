@@ -30,18 +30,17 @@ Tally tallyPixels(const unsigned char* first, long stride, int rows, int cols);
 // count / n > 0.8 and spread / count > threshold, both strict, in integers.
 bool passes(const Tally& t, int64_t n, int64_t threshold);
 
-// How the window's pixels are obtained: rendering only the window's area
-// (the default; MuPDF then decodes less of each scan), or the whole page.
-enum class WindowRender { Area, FullPage };
-
-// The window's pixels of page `page` at zoom 1.0.
-Tally tallyPage(const Page& page, WindowRender how, int64_t* windowSize);
+// The window's tally of the page's zoom-1.0 render. The whole page is
+// rendered: rendering only the window's area lets MuPDF decode less of each
+// scan, but it places the decoded part of a scan differently (up to a pixel),
+// so the window's pixels would not be those of the page's render.
+Tally tallyPage(const Page& page, int64_t* windowSize);
 
 // Tests page `k`; a separator page is rendered at zoom 1.5 and written to
 // pic_path as a JPEG (quality 95), replacing any file of that name.
 // Returns whether the page passed.
 bool find_save_color_pics_in_one_pdf(const Document& doc, int k, const QString& pic_path,
-                                     int64_t COLOR_THRESHHOLD, WindowRender how = WindowRender::Area);
+                                     int64_t COLOR_THRESHHOLD);
 
 constexpr int kJpegQuality = 95;
 

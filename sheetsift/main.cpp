@@ -4,10 +4,11 @@
 #include <QStringList>
 
 #ifdef _WIN32
+#include <windows.h>
+// after windows.h
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 #else
 #include <signal.h>
 #endif

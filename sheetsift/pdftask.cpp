@@ -9,6 +9,8 @@
 #include "textfile.h"
 #include "timetext.h"
 
+#include <algorithm>
+
 namespace sheetsift {
 
 static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -57,8 +59,7 @@ int64_t resumePoint(const QStringList& entryNames) {
 }
 
 void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
-                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD,
-                        WindowRender how) {
+                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD) {
     const QString name = fileNameOf(file_path);
     const Document doc = renderer.open(file_path);
     const QString stem = pdfStem(name);
@@ -102,7 +103,7 @@ void get_pdf_color_page(const Renderer& renderer, const QString& file_path, cons
     for (int k = int(resumeAt); k < pages; ++k) {
         const QString picPath = common::joinPath(folder, pictureName(k));
         common::appendText(log_name, picPath + u("    的处理时间为:  ") + common::logStamp() + QLatin1Char('\n'));
-        find_save_color_pics_in_one_pdf(doc, k, picPath, COLOR_THRESHHOLD, how);
+        find_save_color_pics_in_one_pdf(doc, k, picPath, COLOR_THRESHHOLD);
     }
 
     common::appendText(log_name, common::shownPath(file_path) + u("。 完成时间为 ：") + common::logStamp() +

@@ -27,8 +27,7 @@ int64_t resumePoint(const QStringList& entryNames);
 // Processes one PDF (the program's task). Prints t1..t6 and appends to the
 // two logs; any failure propagates to the caller.
 void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
-                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD,
-                        WindowRender how = WindowRender::Area);
+                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD);
 
 // The task as a worker runs it: a failure is reported (trace on the error
 // stream, one line in the error log) instead of propagating.

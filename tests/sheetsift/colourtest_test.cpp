@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace sheetsift;
 namespace pk = sheetsift::pdfkit;
@@ -64,7 +63,7 @@ TEST(ColourPixels, StrictComparisons) {
     EXPECT_TRUE(passes(Tally{100, 25500}, 100, 254));
 }
 
-// Renders page 0 of a one-page PDF and tests it, both ways of getting the window.
+// Renders page 0 of a one-page PDF and tests it.
 class RenderedPage : public ::testing::Test {
 protected:
     bool test(const pk::Page& page, int64_t threshold, QString* pic = nullptr) {
@@ -73,13 +72,11 @@ protected:
         const Document doc = renderer.open(pdf);
         const QString out = scratch.path("0001.jpg");
         QFile::remove(out);
-        const bool area = find_save_color_pics_in_one_pdf(doc, 0, out, threshold, WindowRender::Area);
-        const bool full = find_save_color_pics_in_one_pdf(doc, 0, out, threshold, WindowRender::FullPage);
-        EXPECT_EQ(area, full);
-        EXPECT_EQ(QFile::exists(out), area);
+        const bool passed = find_save_color_pics_in_one_pdf(doc, 0, out, threshold);
+        EXPECT_EQ(QFile::exists(out), passed);
         if (pic)
             *pic = out;
-        return area;
+        return passed;
     }
     Scratch scratch;
     Renderer renderer;
@@ -116,49 +113,4 @@ TEST_F(RenderedPage, SeparatorPictureIsTheZoom15Render) {
     EXPECT_EQ(jpegSize(jpeg), std::make_pair(893, 1263));
     EXPECT_EQ(uchar(jpeg[0]), 0xFF);
     EXPECT_EQ(uchar(jpeg[1]), 0xD8);
-}
-
-// The window rendered alone must give the same pixels as the same window of
-// a full-page render: scans of odd sizes and offsets, rotated pages, fills
-// across the window's edges.
-TEST_F(RenderedPage, WindowAreaMatchesFullPage) {
-    std::mt19937 rng(7);
-    auto scan = [&](int w, int h) {
-        std::vector<unsigned char> rgb(size_t(w) * h * 3);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                unsigned char* p = &rgb[(size_t(y) * w + x) * 3];
-                const int base = (x / 37 + y / 23) % 3 == 0 ? 120 : 235;
-                p[0] = uchar(std::min(255, base + int(rng() % 20)));
-                p[1] = uchar(std::min(255, base - 30 + int(rng() % 20)));
-                p[2] = uchar(std::min(255, base - 60 + int(rng() % 20)));
-            }
-        return pk::Image{w, h, pk::jpegOf(rgb.data(), w, h, 80)};
-    };
-    std::vector<pk::Page> pages;
-    pages.push_back(pk::imagePage(595, 842, scan(2480, 3508)));
-    pages.push_back(pk::imagePage(612.3, 791.7, scan(1277, 1651)));
-    pages.push_back(pk::imagePage(300, 200, scan(997, 661)));
-    pages.push_back(pk::imagePage(595, 842, scan(1240, 1754)));
-    pages.back().rotate = 90;
-    pk::Page edges;
-    edges.content = pk::fillRect(90, 200, 90, 88.5, 57.3, 100.2, 100.7, 842) +
-                    pk::fillRect(10, 20, 250, 150.25, 200.75, 120, 95, 842);
-    pages.push_back(edges);
-    const QString pdf = scratch.path("parity.pdf");
-    pk::save(pdf, pages);
-    const Document doc = renderer.open(pdf);
-    for (int k = 0; k < doc.pageCount(); ++k) {
-        const Page page = doc.page(k);
-        const Box full = page.box(1.0f);
-        const Window win = testWindow(full.width(), full.height());
-        const Pixmap whole = page.render(1.0f, full);
-        const Pixmap area =
-            page.render(1.0f, Box{full.x0 + win.col0, full.y0 + win.row0, full.x0 + win.col1, full.y0 + win.row1});
-        ASSERT_EQ(area.width(), win.cols());
-        ASSERT_EQ(area.height(), win.rows());
-        for (int y = 0; y < win.rows(); ++y)
-            ASSERT_EQ(0, memcmp(area.row(y), whole.row(win.row0 + y) + win.col0 * 3, size_t(win.cols()) * 3))
-                << "page " << k << " row " << y;
-    }
 }
