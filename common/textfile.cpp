@@ -1,9 +1,17 @@
 #include "textfile.h"
 
 #include "failure.h"
+#include "osfile.h"
 
-#include <QFile>
 #include <QTextCodec>
+
+#include <cerrno>
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace common {
 
@@ -30,22 +38,24 @@ QString crlf(const QString& text) {
     return out;
 }
 
-static void writeWith(const QString& path, const QString& text, QIODevice::OpenMode mode) {
-    QFile file(path);
-    if (!file.open(mode))
-        FOLVANE_FAIL(QStringLiteral("无法打开文件 '%1': %2").arg(path, file.errorString()));
+static void writeWith(const QString& path, const QString& text, int flags) {
+    const int fd = openFile(path, O_WRONLY | O_CREAT | flags);
+    if (fd < 0)
+        FOLVANE_FAIL(osErrorText(errno, path));
     const QByteArray bytes = encodeLocal(crlf(text));
-    if (file.write(bytes) != bytes.size())
-        FOLVANE_FAIL(QStringLiteral("无法写入文件 '%1': %2").arg(path, file.errorString()));
-    file.close();
+    const int err = writeAll(fd, bytes.constData(), bytes.size());
+    if (::close(fd) != 0 && err == 0)
+        FOLVANE_FAIL(osErrorText(errno, path));
+    if (err != 0)
+        FOLVANE_FAIL(osErrorText(err, path));
 }
 
 void appendText(const QString& path, const QString& text) {
-    writeWith(path, text, QIODevice::WriteOnly | QIODevice::Append);
+    writeWith(path, text, O_APPEND);
 }
 
 void writeText(const QString& path, const QString& text) {
-    writeWith(path, text, QIODevice::WriteOnly | QIODevice::Truncate);
+    writeWith(path, text, O_TRUNC);
 }
 
 }  // namespace common

@@ -14,7 +14,8 @@ QString decodeLocal(const QByteArray& bytes);
 QString crlf(const QString& text);
 
 // Opens for appending, writes the encoded text once, closes.
-// Throws common::Failure when the file cannot be opened or written.
+// Throws common::Failure ("[Errno N] <message>: '<path>'") when the file
+// cannot be opened or written.
 void appendText(const QString& path, const QString& text);
 
 // Creates or truncates the file and writes the encoded text.

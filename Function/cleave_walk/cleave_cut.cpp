@@ -1,6 +1,7 @@
 #include "cleave_cut.h"
 
 #include "failure.h"
+#include "osfile.h"
 #include "pytext.h"
 #include "textfile.h"
 
@@ -58,7 +59,7 @@ void makeDir(const QString& path)
     const int rc = ::mkdir(QFile::encodeName(path).constData(), 0777);
 #endif
     if (rc != 0)
-        FOLVANE_FAIL(outline_kit::osErrorText(errno, path));
+        FOLVANE_FAIL(common::osErrorText(errno, path));
 }
 
 bool isPlainName(const QString& name)

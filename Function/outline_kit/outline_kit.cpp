@@ -227,7 +227,7 @@ void MyPDFHandler::add_bookmarks(const std::vector<Bookmark>& bookmarks)
 
 std::vector<Bookmark> MyPDFHandler::read_bookmarks_from_txt(const QString& txt_file_path, int page_offset)
 {
-    const QString text = common::decodeLocal(readFileBytes(txt_file_path));
+    const QString text = common::decodeLocal(common::readFileBytes(txt_file_path));
     // Lines end at "\r\n", "\r" or "\n", as a text-mode read sees them.
     QString normal = text;
     normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

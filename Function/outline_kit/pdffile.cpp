@@ -1,6 +1,7 @@
 #include "pdffile.h"
 
 #include "failure.h"
+#include "osfile.h"
 #include "pytext.h"
 
 #include <QFile>
@@ -25,40 +26,13 @@
 
 namespace outline_kit {
 
+using common::openFile;
+using common::osErrorText;
+using common::readFileBytes;
+using common::removeFile;
+using common::replaceFile;
+
 namespace {
-
-int openFile(const QString& path, int flags, int perms = 0)
-{
-#ifdef _WIN32
-    return _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), flags | _O_BINARY, perms);
-#else
-    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, perms);
-#endif
-}
-
-void removeFile(const QString& path)
-{
-#ifdef _WIN32
-    _wunlink(reinterpret_cast<const wchar_t*>(path.utf16()));
-#else
-    ::unlink(QFile::encodeName(path).constData());
-#endif
-}
-
-// Replaces target by source; errno is set on failure.
-bool replaceFile(const QString& source, const QString& target)
-{
-#ifdef _WIN32
-    if (MoveFileExW(reinterpret_cast<const wchar_t*>(source.utf16()),
-                    reinterpret_cast<const wchar_t*>(target.utf16()),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
-    return false;
-#else
-    return ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
-#endif
-}
 
 QString folderOf(const QString& path)
 {
@@ -73,37 +47,6 @@ QString fileNameOf(const QString& path)
 }
 
 }  // namespace
-
-QString osErrorText(int err, const QString& path)
-{
-    return QStringLiteral("[Errno %1] %2: %3")
-        .arg(err)
-        .arg(QString::fromLocal8Bit(std::strerror(err)), common::reprText(path));
-}
-
-QByteArray readFileBytes(const QString& path)
-{
-    const int fd = openFile(path, O_RDONLY);
-    if (fd < 0)
-        FOLVANE_FAIL(osErrorText(errno, path));
-    QByteArray bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const auto got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            FOLVANE_FAIL(osErrorText(err, path));
-        }
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<int>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
 
 std::shared_ptr<PdfSource> PdfSource::open(const QString& path)
 {

@@ -2,6 +2,8 @@
 // PDF files read whole into memory and written without ever leaving a
 // half-written file behind. Failures carry the operating system's message
 // in the form "[Errno N] <message>: '<path>'".
+#include "osfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,12 +14,6 @@
 #include <vector>
 
 namespace outline_kit {
-
-// "[Errno N] <message>: '<path>'" for an errno value.
-QString osErrorText(int err, const QString& path);
-
-// The whole file; throws common::Failure with osErrorText on failure.
-QByteArray readFileBytes(const QString& path);
 
 // A PDF parsed from a copy of its file held in memory: the file is closed
 // at once, so the document may later be written over its own path. The

@@ -2,19 +2,26 @@
 
 #include "failure.h"
 #include "jsontext.h"
+#include "osfile.h"
 #include "pathjoin.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace resultdump {
 
 void src_resultdump(const QString& filename, const QString& root_path, const nlohmann::ordered_json& dictx) {
     if (!QFileInfo::exists(root_path) && !QDir().mkdir(root_path) && !QFileInfo(root_path).isDir())
-        FOLVANE_FAIL(QStringLiteral("[Errno 2] No such file or directory: '%1'").arg(root_path));
+        FOLVANE_FAIL(common::osErrorText(ENOENT, root_path));
 
     const QString path = common::joinPath(root_path, filename + QStringLiteral(".json"));
     const QByteArray line = (path + QLatin1Char('\n')).toUtf8();
@@ -24,11 +31,13 @@ void src_resultdump(const QString& filename, const QString& root_path, const nlo
     // Serialised before the file is opened, so a value without a JSON form
     // leaves the earlier result in place.
     const QByteArray text = common::indentedJson(dictx, 2).toUtf8();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        FOLVANE_FAIL(QStringLiteral("[Errno 13] %1: '%2'").arg(file.errorString(), path));
-    if (file.write(text) != text.size())
-        FOLVANE_FAIL(QStringLiteral("写入失败 '%1': %2").arg(path, file.errorString()));
+    const int fd = common::openFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0)
+        FOLVANE_FAIL(common::osErrorText(errno, path));
+    const int err = common::writeAll(fd, text.constData(), text.size());
+    ::close(fd);
+    if (err != 0)
+        FOLVANE_FAIL(common::osErrorText(err, path));
 }
 
 }  // namespace resultdump

@@ -1,6 +1,7 @@
 #include "failure.h"
 #include "jsontext.h"
 #include "numtext.h"
+#include "osfile.h"
 #include "pathjoin.h"
 #include "pytext.h"
 #include "textfile.h"
@@ -127,7 +128,15 @@ TEST(TextFile, AppendsWithCrLf) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xE7\xAC\xAC\xE4\xB8\x80\xE8\xA1\x8C\r\nsecond\r\n"));
-    EXPECT_THROW(appendText(dir.filePath("missing/x.txt"), "x"), Failure);
+    try {
+        appendText(dir.filePath("missing/x.txt"), "x");
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& e) {
+        EXPECT_EQ(e.text(), "[Errno 2] No such file or directory: '" + dir.filePath("missing/x.txt") + "'");
+    }
+    writeText(path, "new\n");
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_EQ(f.readAll(), QByteArray("new\r\n"));
 }
 
 TEST(ErrorEntry, FourAndThreeLines) {
@@ -143,4 +152,19 @@ TEST(ErrorEntry, FourAndThreeLines) {
     const std::runtime_error plain("plain");
     EXPECT_EQ(errorText(plain), "plain");
     EXPECT_EQ(errorFile(plain, "fallback.cpp"), "fallback.cpp");
+}
+
+TEST(OsFile, ErrorTextsAndWholeReads) {
+    EXPECT_EQ(osErrorText(2, QString::fromUtf8("D:\\底稿\\it's.pdf")),
+              QString::fromUtf8("[Errno 2] No such file or directory: \"D:\\\\底稿\\\\it's.pdf\""));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("底稿.bin"));
+    QByteArray big(200000, 'x');
+    big[123456] = '\0';
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(big);
+    f.close();
+    EXPECT_EQ(readFileBytes(path), big);
+    EXPECT_THROW(readFileBytes(dir.filePath("none")), Failure);
 }

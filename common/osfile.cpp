@@ -1,0 +1,90 @@
+#include "osfile.h"
+
+#include "failure.h"
+#include "pytext.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace common {
+
+QString osErrorText(int err, const QString& path) {
+    return QStringLiteral("[Errno %1] %2: %3")
+        .arg(err)
+        .arg(QString::fromLocal8Bit(std::strerror(err)), reprText(path));
+}
+
+int openFile(const QString& path, int flags, int perms) {
+#ifdef _WIN32
+    return _wopen(reinterpret_cast<const wchar_t*>(path.utf16()), flags | _O_BINARY, perms);
+#else
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, perms);
+#endif
+}
+
+int writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const auto n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+void removeFile(const QString& path) {
+#ifdef _WIN32
+    _wunlink(reinterpret_cast<const wchar_t*>(path.utf16()));
+#else
+    ::unlink(QFile::encodeName(path).constData());
+#endif
+}
+
+bool replaceFile(const QString& source, const QString& target) {
+#ifdef _WIN32
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(source.utf16()), reinterpret_cast<const wchar_t*>(target.utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+#else
+    return ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+#endif
+}
+
+QByteArray readFileBytes(const QString& path) {
+    const int fd = openFile(path, O_RDONLY);
+    if (fd < 0)
+        FOLVANE_FAIL(osErrorText(errno, path));
+    QByteArray bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const auto got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            FOLVANE_FAIL(osErrorText(err, path));
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, int(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace common
