@@ -19,6 +19,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -42,23 +43,83 @@ bool isCjk(char32_t c) {
 
 bool isDigitOrDash(char32_t c) { return (c >= '0' && c <= '9') || c == '-'; }
 
-// The engine of the calling thread, started at its first call.
-struct Engine {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
+// The engines of the calling thread, started at their first use and kept.
+// The second reads Chinese alone: with English beside it, the engine reads
+// some short Chinese words after digits as Latin ("1-6 总则" as "1-6 Aq").
+struct Engines {
+    std::unique_ptr<tesseract::TessBaseAPI> main;
+    std::unique_ptr<tesseract::TessBaseAPI> chinese;
+    bool chineseFailed = false;
 };
-thread_local Engine threadEngine;
+thread_local Engines threadEngines;
+std::atomic<int> engineStarts{0};
 
-tesseract::TessBaseAPI* engine(QString* error) {
-    if (threadEngine.api)
-        return threadEngine.api.get();
+std::unique_ptr<tesseract::TessBaseAPI> startEngine(const char* languages) {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     const QByteArray data = settings::tessdataPath().toLocal8Bit();
-    if (api->Init(data.isEmpty() ? nullptr : data.constData(), kLanguages, tesseract::OEM_LSTM_ONLY) != 0) {
-        *error = QStringLiteral("识别引擎启动失败，无法加载语言数据") + QString::fromLatin1(kLanguages);
+    if (api->Init(data.isEmpty() ? nullptr : data.constData(), languages, tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
+    return api;
+}
+
+tesseract::TessBaseAPI* mainEngine(QString* error) {
+    if (!threadEngines.main) {
+        threadEngines.main = startEngine(kLanguages);
+        engineStarts += threadEngines.main != nullptr;
     }
-    threadEngine.api = std::move(api);
-    return threadEngine.api.get();
+    if (!threadEngines.main)
+        *error = QStringLiteral("识别引擎启动失败，无法加载语言数据") + QString::fromLatin1(kLanguages);
+    return threadEngines.main.get();
+}
+
+tesseract::TessBaseAPI* chineseEngine() {
+    if (!threadEngines.chinese && !threadEngines.chineseFailed) {
+        threadEngines.chinese = startEngine("chi_sim");
+        threadEngines.chineseFailed = !threadEngines.chinese;
+    }
+    return threadEngines.chinese.get();
+}
+
+struct Line {
+    QString text;
+    int confidence;
+};
+
+// Reads one band; false when the engine fails.
+bool readBand(tesseract::TessBaseAPI* api, const QImage& strip, bool block, std::vector<Line>* out) {
+    api->SetPageSegMode(block ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_LINE);
+    api->SetImage(strip.constBits(), strip.width(), strip.height(), 1, int(strip.bytesPerLine()));
+    api->SetSourceResolution(kPictureDpi);
+    const bool ok = api->Recognize(nullptr) == 0;
+    std::unique_ptr<tesseract::ResultIterator> it(ok ? api->GetIterator() : nullptr);
+    if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
+        do {
+            std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const QString text = raw ? removeCjkBlanks(QString::fromUtf8(raw.get())) : QString();
+            if (!text.isEmpty())
+                out->push_back(Line{text, std::clamp(int(std::lround(it->Confidence(tesseract::RIL_TEXTLINE))), 0, 100)});
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    it.reset();
+    api->Clear();
+    return ok;
+}
+
+bool hasLatinLetter(const std::vector<Line>& lines) {
+    for (const Line& l : lines)
+        for (const QChar c : l.text)
+            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+                return true;
+    return false;
+}
+
+int meanConfidence(const std::vector<Line>& lines) {
+    if (lines.empty())
+        return -1;
+    int sum = 0;
+    for (const Line& l : lines)
+        sum += l.confidence;
+    return sum / int(lines.size());
 }
 
 // Ink threshold of a grey picture by Otsu's method; -1 when the picture has
@@ -152,6 +213,8 @@ QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBrace
 
 }  // namespace
 
+int enginesStarted() { return engineStarts; }
+
 QRect marginRect(int width, int height, int top, int bottom, int left, int right) {
     const int x0 = width * clampMargin(left) / 10;
     const int x1 = width - width * clampMargin(right) / 10;
@@ -203,7 +266,7 @@ QString recogniseOffline(const QString& picturePath, int top, int bottom, int le
         return cloudErrorText(QStringLiteral("FailedOperation.ImageNoText"), QStringLiteral("照片中未检测到文本"));
 
     QString error;
-    tesseract::TessBaseAPI* api = engine(&error);
+    tesseract::TessBaseAPI* api = mainEngine(&error);
     if (!api)
         return cloudErrorText(QStringLiteral("InternalError"), error);
 
@@ -216,36 +279,27 @@ QString recogniseOffline(const QString& picturePath, int top, int bottom, int le
 #endif
     nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     for (const QRect& band : textBands(picture)) {
-        // A band taller than a quarter of the picture is a block, not a line.
-        api->SetPageSegMode(band.height() * 4 > picture.height() ? tesseract::PSM_AUTO
-                                                                 : tesseract::PSM_SINGLE_LINE);
         // Each band as an image of its own: a rectangle of the whole picture
-        // reads far worse in single-line mode.
+        // reads far worse in single-line mode. A band taller than a quarter
+        // of the picture is a block, not a line.
         const QImage strip = picture.copy(band);
-        api->SetImage(strip.constBits(), strip.width(), strip.height(), 1, int(strip.bytesPerLine()));
-        api->SetSourceResolution(kPictureDpi);
-        if (api->Recognize(nullptr) != 0) {
-            api->Clear();
+        const bool block = band.height() * 4 > picture.height();
+        std::vector<Line> read;
+        if (!readBand(api, strip, block, &read))
             return cloudErrorText(QStringLiteral("InternalError"), QStringLiteral("识别引擎运行失败"));
+        if (hasLatinLetter(read)) {
+            std::vector<Line> chinese;
+            tesseract::TessBaseAPI* alt = chineseEngine();
+            if (alt && readBand(alt, strip, block, &chinese) && meanConfidence(chinese) > meanConfidence(read))
+                read = std::move(chinese);
         }
-        std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-        if (!it || it->Empty(tesseract::RIL_TEXTLINE))
-            continue;
-        do {
-            std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!raw)
-                continue;
-            const QString line = removeCjkBlanks(QString::fromUtf8(raw.get()));
-            if (line.isEmpty())
-                continue;
-            const int confidence = std::clamp(int(std::lround(it->Confidence(tesseract::RIL_TEXTLINE))), 0, 100);
+        for (const Line& l : read) {
             nlohmann::ordered_json detection;
-            detection["DetectedText"] = line.toStdString();
-            detection["Confidence"] = confidence;
+            detection["DetectedText"] = l.text.toStdString();
+            detection["Confidence"] = l.confidence;
             lines.push_back(std::move(detection));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        }
     }
-    api->Clear();
 
     if (lines.empty())
         return cloudErrorText(QStringLiteral("FailedOperation.ImageNoText"), QStringLiteral("照片中未检测到文本"));

@@ -28,6 +28,11 @@ namespace readout_client {
 QString readout_client_baidu_nopos(const QString& picturePath, const QString& serviceToken, int top, int bottom,
                                    int left, int right);
 
+// How many chi_sim+eng engines were started in this process so far (one per
+// thread that recognised; a thread also starts a chi_sim one when a line
+// reads as Latin letters, to read it again as Chinese).
+int enginesStarted();
+
 // The offline recognition itself, whatever the setting says.
 QString recogniseOffline(const QString& picturePath, int top, int bottom, int left, int right);
 

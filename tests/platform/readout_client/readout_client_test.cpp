@@ -101,6 +101,8 @@ TEST_F(Recognition, SeparatorHeadingsComeBackInTheCloudShape) {
     const struct { const char* heading; QColor tint; const char* name; const char* index; const char* rest; } cases[] = {
         {"3-2 货币资金", kPaleGreen, "0001.jpg", "3-2", "货币资金"},
         {"第三章 总则", kPaleYellow, "图片/0002.jpg", "第三章", "总则"},
+        // Read as "1-6 Aq" with English beside Chinese; read again as Chinese.
+        {"1-6 总则", kPaleGreen, "0007.jpg", "1-6", "总则"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heading);
@@ -160,6 +162,7 @@ TEST_F(Recognition, FourThreadsAtOnceEachWithItsOwnEngine) {
     const QString a = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "a.jpg");
     const QString b = save(testpictures::separatorSheet(kPaleYellow, u("第三章 总则")), "b.jpg");
     std::vector<QString> replies(8);
+    const int enginesBefore = enginesStarted();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
@@ -168,6 +171,7 @@ TEST_F(Recognition, FourThreadsAtOnceEachWithItsOwnEngine) {
         });
     for (auto& th : threads)
         th.join();
+    EXPECT_EQ(enginesStarted() - enginesBefore, 4);  // kept for the second picture
     for (int k = 0; k < 8; ++k) {
         const int t = k / 2, i = k % 2;
         const Parsed p = parseReply(replies[size_t(k)]);
