@@ -90,6 +90,7 @@ public:
     virtual void draftTableFun(const Catalogue& draftTable);
 
     // Services for this object only (tests); none means the installed ones.
+    // Set it before any thread calls the operations.
     void setHostServices(std::shared_ptr<HostServices> services);
 
 private:
