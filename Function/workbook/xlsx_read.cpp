@@ -12,6 +12,7 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -272,6 +273,10 @@ Workbook Workbook::load(const QString& path)
 
     Workbook book;
     try {
+        // liborcus 0.17 crashes when two threads read workbooks at once, so
+        // reads take turns; everything else runs in parallel.
+        static std::mutex orcusTurn;
+        const std::lock_guard<std::mutex> turn(orcusTurn);
         Factory factory(book);
         orcus::orcus_xlsx reader(&factory);
         reader.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
