@@ -9,7 +9,11 @@
 #include "textfile.h"
 #include "timetext.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace sheetsift {
 
@@ -58,6 +62,33 @@ int64_t resumePoint(const QStringList& entryNames) {
     return n;
 }
 
+// A picture holds a whole JPEG when it starts with SOI and ends with EOI.
+static bool isWholeJpeg(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 4)
+        return false;
+    const QByteArray head = f.read(2);
+    if (!f.seek(f.size() - 2))
+        return false;
+    return head == QByteArray("\xFF\xD8", 2) && f.read(2) == QByteArray("\xFF\xD9", 2);
+}
+
+int64_t resumePointOf(const QString& folder) {
+    int64_t resumeAt = resumePoint(entryNames(folder));
+    // A run killed while writing a picture leaves it cut short: it is
+    // removed, so its page is tested again instead of being taken as done.
+    // Nothing is removed through a link: it may lead out of the picture tree.
+    if (resumeAt > 0 && resumeAt <= INT32_MAX && !QFileInfo(folder).isSymLink()) {
+        const QString last = common::joinPath(folder, pictureName(int(resumeAt - 1)));
+        const QFileInfo info(last);
+        if (info.isFile() && !info.isSymLink() && !isWholeJpeg(last)) {
+            QFile::remove(last);
+            resumeAt = resumePointOf(folder);
+        }
+    }
+    return resumeAt;
+}
+
 void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
                         const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD) {
     const QString name = fileNameOf(file_path);
@@ -84,7 +115,7 @@ void get_pdf_color_page(const Renderer& renderer, const QString& file_path, cons
         printLine(u("文件夹路径") + folder + u("已存在"));
         common::appendText(error_name,
                            u("文件夹路径") + folder + u("已存在。处理时间为 ：") + common::logStamp() + QLatin1Char('\n'));
-        resumeAt = resumePoint(entryNames(folder));
+        resumeAt = resumePointOf(folder);
     } else {
         makeFolder(folder);
     }

@@ -112,10 +112,14 @@ static int processesMentioning(const QString& marker) {
     return n;
 }
 
-static int highestStem(const QString& folder) {
+// The highest picture a killed run finished writing.
+static int highestWholePicture(const QString& folder) {
     int n = 0;
-    for (const QString& name : sortedEntries(folder))
-        n = std::max(n, name.section('.', 0, 0).toInt());
+    for (const QString& name : sortedEntries(folder)) {
+        QFile f(folder + "/" + name);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().endsWith("\xFF\xD9"))
+            n = std::max(n, name.section('.', 0, 0).toInt());
+    }
     return n;
 }
 
@@ -149,7 +153,7 @@ TEST(Pool, KilledRunLeavesNoWorkerAndResumes) {
 
     int resumeAt[3];
     for (int i = 0; i < 3; ++i) {
-        resumeAt[i] = highestStem(s.pics() + QString("/k%1").arg(i));
+        resumeAt[i] = highestWholePicture(s.pics() + QString("/k%1").arg(i));
         EXPECT_GE(resumeAt[i], 5);
         EXPECT_LT(resumeAt[i], pages);
     }

@@ -110,11 +110,14 @@ TEST(Program, ResumesAfterTheHighestStem) {
         QStringList present;
         QStringList tested;
         bool reset;
+        QString cut = {};  // a picture a killed run left cut short
     } cases[] = {
         {{"0005.jpg", "0007.json"}, {"0008.jpg", "0009.jpg", "0010.jpg"}, false},
         {{"0010.jpg"}, {}, false},
         {{"0011.jpg", "0003.json"}, {"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg", "0005.jpg", "0006.jpg",
                                       "0007.jpg", "0008.jpg", "0009.jpg", "0010.jpg"}, true},
+        {{"0004.jpg"}, {"0005.jpg", "0006.jpg", "0007.jpg", "0008.jpg", "0009.jpg", "0010.jpg"}, false, "0005.jpg"},
+        {{"0009.jpg"}, {"0010.jpg"}, false, "0010.jpg"},
     };
     for (const auto& c : cases) {
         Scratch s;
@@ -123,13 +126,18 @@ TEST(Program, ResumesAfterTheHighestStem) {
         s.pdf("src/doc.pdf", pages);
         s.mkdir("pics/doc");
         for (const QString& name : c.present)
-            s.touch("pics/doc/" + name, "x");
+            s.touch("pics/doc/" + name, name.endsWith(".jpg") ? QByteArray("\xFF\xD8x\xFF\xD9") : "x");
+        if (!c.cut.isEmpty())
+            s.touch("pics/doc/" + c.cut, "\xFF\xD8x");
         const RunResult r = s.run({s.src(), s.pics(), "1", "19"});
         EXPECT_EQ(testedPictures(s.runLog(), s.pics() + "/doc"), c.tested) << c.present.join(",").toStdString();
         const bool t5 = r.out.contains(u8("doc现有文件夹中最大页数超过PDF最大页数，已重置"));
         EXPECT_EQ(t5, c.reset);
         EXPECT_EQ(countMatching(logLines(s.errorLog()), u8("doc现有文件夹中最大页数超过PDF最大页数，已重置。处理时间为 ：") + kStamp),
                   c.reset ? 1 : 0);
+        if (!c.cut.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(s.pics() + "/doc/" + c.cut));  // removed; its page is no separator
+        }
         if (c.reset) {
             EXPECT_EQ(sortedEntries(s.pics() + "/doc"), QStringList({"0009.jpg"}));  // emptied, results included
         }
