@@ -1,6 +1,7 @@
 // The first pass over the control workbook: headings, page-1 rows and the
 // index columns.
 #include "ledger_forge.h"
+#include "ledger_columns.h"
 
 #include "failure.h"
 #include "pathjoin.h"
@@ -40,15 +41,6 @@ const QStringList kHeadings = {
 
 namespace {
 
-constexpr int kFileColumn = 1;
-constexpr int kPageColumn = 3;
-constexpr int kMatchedColumn = 16;
-constexpr int kHasIndexColumn = 17;
-constexpr int kIndexColumn = 18;
-constexpr int kLevelColumn = 19;
-// The walk ends once more empty rows than this were met, in total.
-constexpr int kEmptyRowLimit = 50;
-
 int64_t pageOf(const workbook::Cell& cell, int row)
 {
     const std::optional<int64_t> page = cell.toInt();
@@ -71,8 +63,8 @@ void fill_tb_index(const QString& tb_path)
     int i = 2;
     int num_null = 0;
     std::optional<workbook::Cell> filename_pre;  // none before the first row
-    while (num_null <= kEmptyRowLimit) {
-        const workbook::Cell filename_now = ws.cell(i, kFileColumn);
+    while (num_null <= columns::kEmptyRowLimit) {
+        const workbook::Cell filename_now = ws.cell(i, columns::kFile);
         if (filename_now.isEmpty()) {
             ++num_null;
             ++i;
@@ -80,23 +72,23 @@ void fill_tb_index(const QString& tb_path)
         }
         if (!filename_pre || *filename_pre != filename_now) {
             filename_pre = filename_now;
-            if (pageOf(ws.cell(i, kPageColumn), i) != 1) {
+            if (pageOf(ws.cell(i, columns::kPage), i) != 1) {
                 // The pages in front of the PDF's first separator.
                 ws.insertRows(i);
-                ws.setCell(i, kFileColumn, ws.cell(i + 1, kFileColumn));
-                ws.setText(i, kPageColumn, QStringLiteral("1"));
+                ws.setCell(i, columns::kFile, ws.cell(i + 1, columns::kFile));
+                ws.setText(i, columns::kPage, QStringLiteral("1"));
                 ++i;
                 continue;
             }
         }
-        const QString ocrtxt = ws.cell(i, kMatchedColumn).toText();
+        const QString ocrtxt = ws.cell(i, columns::kMatched).toText();
         const IndexList list_index = find_index(ocrtxt);
-        ws.setText(i, kHasIndexColumn, list_index.isindex ? QStringLiteral("是") : QStringLiteral("否"));
-        ws.setText(i, kIndexColumn, list_index.ocr_index);
+        ws.setText(i, columns::kHasIndex, list_index.isindex ? QStringLiteral("是") : QStringLiteral("否"));
+        ws.setText(i, columns::kIndex, list_index.ocr_index);
         if (list_index.n_layers)
-            ws.setNumber(i, kLevelColumn, *list_index.n_layers);
+            ws.setNumber(i, columns::kLevel, *list_index.n_layers);
         else
-            ws.clearCell(i, kLevelColumn);
+            ws.clearCell(i, columns::kLevel);
         ++i;
     }
     wb.save(tb_path);

@@ -1,6 +1,7 @@
 // The third pass: where each volume begins and what it is called
 // (column 22), by the split level.
 #include "ledger_forge.h"
+#include "ledger_columns.h"
 
 #include "failure.h"
 #include "pytext.h"
@@ -12,14 +13,6 @@ namespace ledger_forge {
 
 namespace {
 
-constexpr int kFileColumn = 1;
-constexpr int kPageColumn = 3;
-constexpr int kMatchedColumn = 16;
-constexpr int kIndexColumn = 18;
-constexpr int kLevelColumn = 19;
-constexpr int kNewNameColumn = 22;
-constexpr int kEmptyRowLimit = 50;
-
 class BlockNamer {
 public:
     BlockNamer(workbook::Sheet& ws, int layer) : ws_(ws), layer_(layer) {}
@@ -28,9 +21,9 @@ public:
     {
         int i = first;
         while (i <= last) {
-            const workbook::Cell& index = ws_.cell(i, kIndexColumn);
+            const workbook::Cell& index = ws_.cell(i, columns::kIndex);
             const int64_t page = pageOf(i);
-            const QString file = ws_.cell(i, kFileColumn).toText();
+            const QString file = ws_.cell(i, columns::kFile).toText();
             if (page == 1 && index.isEmpty()) {
                 write(i, QStringLiteral("[WARNING]") + file + QStringLiteral("自") + QString::number(page)
                           + QStringLiteral("页起始的无索引文件"));
@@ -64,7 +57,7 @@ private:
         int k = i;
         for (;;) {
             int j = k + 1;
-            while (j <= last && ws_.cell(j, kLevelColumn).isEmpty())
+            while (j <= last && ws_.cell(j, columns::kLevel).isEmpty())
                 ++j;
             if (j > last) {
                 write(i, volumeName(k));
@@ -97,7 +90,7 @@ private:
 
     int64_t pageOf(int row) const
     {
-        const workbook::Cell& cell = ws_.cell(row, kPageColumn);
+        const workbook::Cell& cell = ws_.cell(row, columns::kPage);
         const std::optional<int64_t> page = cell.toInt();
         if (!page)
             FOLVANE_FAIL(QStringLiteral("Excel表第%1行的页码不是整数：%2")
@@ -108,7 +101,7 @@ private:
 
     int64_t levelOf(int row) const
     {
-        const workbook::Cell& cell = ws_.cell(row, kLevelColumn);
+        const workbook::Cell& cell = ws_.cell(row, columns::kLevel);
         const std::optional<int64_t> level = cell.toInt();
         if (!level)
             FOLVANE_FAIL(QStringLiteral("Excel表第%1行的索引层级不是整数：%2")
@@ -120,13 +113,13 @@ private:
     // N(r): the normalised title made of the row's matched text.
     QString volumeName(int row) const
     {
-        const workbook::Cell& matched = ws_.cell(row, kMatchedColumn);
+        const workbook::Cell& matched = ws_.cell(row, columns::kMatched);
         if (!matched.isEmpty() && !matched.isText())
             FOLVANE_FAIL(QStringLiteral("Excel表第%1行的匹配到的内容不是文本：%2").arg(row).arg(matched.toText()));
         return regularize_index_name(matched.textValue());
     }
 
-    void write(int row, const QString& text) { ws_.setText(row, kNewNameColumn, text); }
+    void write(int row, const QString& text) { ws_.setText(row, columns::kNewName, text); }
 
     workbook::Sheet& ws_;
     const int64_t layer_;
@@ -147,11 +140,11 @@ void compute_new_filename_new_loc(const QString& tb_path, int layer_file, bool a
     BlockNamer namer(ws, layer_file);
 
     int row = 2;
-    workbook::Cell previous = ws.cell(row, kFileColumn);
+    workbook::Cell previous = ws.cell(row, columns::kFile);
     int first = row;
     int num_null = 0;
     for (;;) {
-        const workbook::Cell file = ws.cell(row, kFileColumn);
+        const workbook::Cell file = ws.cell(row, columns::kFile);
         if (file != previous) {
             printBlock(first, row - 1);
             namer.name(first, row - 1);
@@ -159,7 +152,7 @@ void compute_new_filename_new_loc(const QString& tb_path, int layer_file, bool a
             first = row;
             continue;
         }
-        if (num_null > kEmptyRowLimit)
+        if (num_null > columns::kEmptyRowLimit)
             break;
         if (file.isEmpty())
             ++num_null;
