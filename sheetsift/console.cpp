@@ -3,6 +3,7 @@
 #include "fsutil.h"
 
 #include "failure.h"
+#include "osfile.h"
 #include "textfile.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ void printLine(const QString& text) {
         FOLVANE_FAIL(QStringLiteral("无法写入标准输出：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
 #else
     const QByteArray bytes = common::encodeLocal(text + QLatin1Char('\n'));
-    if (const int e = writeAll(STDOUT_FILENO, bytes.constData(), size_t(bytes.size())))
+    if (const int e = common::writeAll(STDOUT_FILENO, bytes.constData(), bytes.size()))
         FOLVANE_FAIL(QStringLiteral("无法写入标准输出：%1").arg(QString::fromLocal8Bit(std::strerror(e))));
 #endif
 }

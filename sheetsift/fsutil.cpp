@@ -1,14 +1,17 @@
 #include "fsutil.h"
 
 #include "failure.h"
+#include "osfile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
-#ifndef _WIN32
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -59,41 +62,15 @@ QStringList entryNames(const QString& folder) {
     return names;
 }
 
-#ifndef _WIN32
-int writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        data += n;
-        size -= size_t(n);
-    }
-    return 0;
-}
-#endif
-
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
-#ifdef _WIN32
-    FILE* f = _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"wb");
-    bool ok = f && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        FOLVANE_FAIL(QStringLiteral("无法写入文件 '%1'：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-#else
-    const QByteArray name = path.toUtf8();
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = common::openFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
-        FOLVANE_FAIL(QStringLiteral("无法写入文件 '%1'：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    if (const int e = writeAll(fd, bytes.constData(), size_t(bytes.size()))) {
-        ::close(fd);
-        FOLVANE_FAIL(QStringLiteral("无法写入文件 '%1'：%2").arg(path, QString::fromLocal8Bit(std::strerror(e))));
-    }
-    if (::close(fd) != 0)
-        FOLVANE_FAIL(QStringLiteral("无法写入文件 '%1'：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-#endif
+        FOLVANE_FAIL(common::osErrorText(errno, path));
+    const int err = common::writeAll(fd, bytes.constData(), bytes.size());
+    if (::close(fd) != 0 && err == 0)
+        FOLVANE_FAIL(common::osErrorText(errno, path));
+    if (err != 0)
+        FOLVANE_FAIL(common::osErrorText(err, path));
 }
 
 bool isChildName(const QString& name) {

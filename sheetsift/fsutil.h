@@ -18,10 +18,6 @@ bool isFolder(const QString& path);
 void makeFolder(const QString& path);
 // Every entry name of a folder (hidden ones included, no "." or "..").
 QStringList entryNames(const QString& folder);
-#ifndef _WIN32
-// Writes every byte to a descriptor, retrying short writes; 0 or the errno.
-int writeAll(int fd, const char* data, size_t size);
-#endif
 // Replaces (or creates) the file with these bytes in one write.
 void writeWholeFile(const QString& path, const QByteArray& bytes);
 
