@@ -40,12 +40,6 @@ QString folderOf(const QString& path)
     return cut < 0 ? QString() : path.left(cut + 1);
 }
 
-QString fileNameOf(const QString& path)
-{
-    const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
 }  // namespace
 
 std::shared_ptr<PdfSource> PdfSource::open(const QString& path)
@@ -87,7 +81,9 @@ void setPageMode(QPDF& doc, const char* mode)
 
 void writePdfAtomically(QPDF& doc, const QString& path)
 {
-    const QString prefix = folderOf(path) + QLatin1Char('.') + fileNameOf(path) + QLatin1Char('.');
+    // A short name of its own: the target's name may already be as long as
+    // the file system allows.
+    const QString prefix = folderOf(path) + QStringLiteral(".folvane-");
     QString temp;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {

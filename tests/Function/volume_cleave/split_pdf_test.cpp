@@ -75,6 +75,16 @@ TEST_F(SplitPdf, TakenNamesGetRepeatMarksBeforeTheExtension)
     EXPECT_EQ(pdftestkit::pageIds(at(QStringLiteral("报告_重复_重复.pdf"))), (Ids{5, 6}));
 }
 
+TEST_F(SplitPdf, ANameAsLongAsTheFileSystemAllowsIsWritten)
+{
+    // 82 three-byte characters and ".pdf": 250 bytes, within a 255-byte name.
+    const QString target = at(QString(82, QChar(0x5377)) + QStringLiteral(".pdf"));
+    EXPECT_EQ(split_pdf(src(), target, 1, 2, {}, sink, log()), target);
+    EXPECT_EQ(pdftestkit::pageIds(target), (Ids{1, 2}));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 TEST_F(SplitPdf, AFolderOfTheNameIsNotMovedPastAndTheWriteFails)
 {
     QDir(out()).mkdir(QStringLiteral("x.pdf"));
