@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 namespace sheetsift {
 
@@ -73,20 +74,21 @@ static bool isWholeJpeg(const QString& path) {
     return head == QByteArray("\xFF\xD8", 2) && f.read(2) == QByteArray("\xFF\xD9", 2);
 }
 
-int64_t resumePointOf(const QString& folder) {
-    int64_t resumeAt = resumePoint(entryNames(folder));
+int64_t resumePointOf(const QString& folder, int64_t highest) {
     // A run killed while writing a picture leaves it cut short: it is
     // removed, so its page is tested again instead of being taken as done.
     // Nothing is removed through a link: it may lead out of the picture tree.
-    if (resumeAt > 0 && resumeAt <= INT32_MAX && !QFileInfo(folder).isSymLink()) {
-        const QString last = common::joinPath(folder, pictureName(int(resumeAt - 1)));
-        const QFileInfo info(last);
-        if (info.isFile() && !info.isSymLink() && !isWholeJpeg(last)) {
-            QFile::remove(last);
-            resumeAt = resumePointOf(folder);
-        }
-    }
-    return resumeAt;
+    if (highest <= 0 || QFileInfo(folder).isSymLink())
+        return highest;
+    const QString last = common::joinPath(folder, pictureName(int(highest - 1)));
+    const QFileInfo info(last);
+    if (!info.isFile() || info.isSymLink() || isWholeJpeg(last))
+        return highest;
+    std::error_code ec;
+    std::filesystem::remove(fsPath(last), ec);
+    if (ec)
+        FOLVANE_FAIL(u("无法删除文件 '%1'：%2").arg(last, QString::fromLocal8Bit(ec.message().c_str())));
+    return resumePoint(entryNames(folder));
 }
 
 void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
@@ -115,7 +117,7 @@ void get_pdf_color_page(const Renderer& renderer, const QString& file_path, cons
         printLine(u("文件夹路径") + folder + u("已存在"));
         common::appendText(error_name,
                            u("文件夹路径") + folder + u("已存在。处理时间为 ：") + common::logStamp() + QLatin1Char('\n'));
-        resumeAt = resumePointOf(folder);
+        resumeAt = resumePoint(entryNames(folder));
     } else {
         makeFolder(folder);
     }
@@ -129,6 +131,9 @@ void get_pdf_color_page(const Renderer& renderer, const QString& file_path, cons
         printLine(stem + u("现有文件夹中最大页数超过PDF最大页数，已重置"));
         common::appendText(error_name, stem + u("现有文件夹中最大页数超过PDF最大页数，已重置。处理时间为 ：") +
                                            common::logStamp() + QLatin1Char('\n'));
+    } else {
+        // Only a page of this PDF can be made again.
+        resumeAt = resumePointOf(folder, resumeAt);
     }
 
     for (int k = int(resumeAt); k < pages; ++k) {

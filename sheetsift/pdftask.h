@@ -23,9 +23,11 @@ QString pictureName(int pageIndex);
 // stem above 0 among its entries, else 0. Throws on a stem that is no whole
 // number.
 int64_t resumePoint(const QStringList& entryNames);
-// The resume point of a per-PDF folder; a last picture that is not a whole
-// JPEG (a killed run) is removed first and its page counts as not done.
-int64_t resumePointOf(const QString& folder);
+// The resume point of a per-PDF folder whose highest stem is `highest`
+// (at most the page count): a last picture that is not a whole JPEG (a
+// killed run) is removed and its page counts as not done. Throws when it
+// cannot be removed.
+int64_t resumePointOf(const QString& folder, int64_t highest);
 
 // Processes one PDF (the program's task). Prints t1..t6 and appends to the
 // two logs; any failure propagates to the caller.

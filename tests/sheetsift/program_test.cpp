@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pk = sheetsift::pdfkit;
@@ -118,6 +122,10 @@ TEST(Program, ResumesAfterTheHighestStem) {
                                       "0007.jpg", "0008.jpg", "0009.jpg", "0010.jpg"}, true},
         {{"0004.jpg"}, {"0005.jpg", "0006.jpg", "0007.jpg", "0008.jpg", "0009.jpg", "0010.jpg"}, false, "0005.jpg"},
         {{"0009.jpg"}, {"0010.jpg"}, false, "0010.jpg"},
+        // A cut picture beyond the page count is no page to make again: the
+        // folder still exceeds the PDF and is reset.
+        {{"0004.jpg"}, {"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg", "0005.jpg", "0006.jpg", "0007.jpg",
+                        "0008.jpg", "0009.jpg", "0010.jpg"}, true, "0011.jpg"},
     };
     for (const auto& c : cases) {
         Scratch s;
@@ -143,6 +151,60 @@ TEST(Program, ResumesAfterTheHighestStem) {
         }
         EXPECT_EQ(countMatching(r.out, esc(s.src() + "/doc.pdf") + u8("完成处理。 时间为") + kStamp), 1);
     }
+}
+
+// Sets or clears a file's immutable flag; false when that is not possible.
+static bool setImmutable(const QString& file, bool on) {
+    const int fd = open(file.toUtf8().constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+// Keeps a file from being removed while it lives: an immutable flag when
+// running as root (permissions do not stop root), else a read-only folder.
+class Undeletable {
+public:
+    Undeletable(const QString& folder, const QString& file) : folder_(folder), file_(file) {
+        ok_ = geteuid() != 0 ? chmod(folder_.toUtf8().constData(), 0555) == 0 : setImmutable(file_, true);
+    }
+    ~Undeletable() {
+        if (ok_ && geteuid() != 0)
+            chmod(folder_.toUtf8().constData(), 0755);
+        else if (ok_)
+            setImmutable(file_, false);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    QString folder_, file_;
+    bool ok_ = false;
+};
+
+TEST(Program, CutPictureThatCannotBeRemovedEndsOnlyThatPdf) {
+    Scratch s;
+    s.pdf("src/doc.pdf", pagesOf(10, 255, 255, 255));
+    s.mkdir("src/z");
+    s.pdf("src/z/other.pdf", pagesOf(1, 200, 0, 0));
+    s.mkdir("pics/doc");
+    s.touch("pics/doc/0004.jpg", QByteArray("\xFF\xD8x\xFF\xD9"));
+    s.touch("pics/doc/0005.jpg", "\xFF\xD8x");
+    const Undeletable keep(s.pics() + "/doc", s.pics() + "/doc/0005.jpg");
+    if (!keep.ok())
+        GTEST_SKIP() << "cannot make a file undeletable here";
+    const RunResult r = s.run({s.src(), s.pics(), "2", "19"});
+    EXPECT_TRUE(QFile::exists(s.pics() + "/doc/0005.jpg"));
+    EXPECT_EQ(countMatching(r.out, esc(s.src() + "/doc.pdf") + u8("完成处理.*")), 0);
+    EXPECT_EQ(countMatching(logLines(s.errorLog()), esc(s.src() + "/doc.pdf") + u8("处理失败：无法删除文件 '") +
+                                                        esc(s.pics() + "/doc/0005.jpg") + u8("'：.+。处理时间为 ：") + kStamp),
+              1)
+        << s.errorLog();
+    EXPECT_EQ(countMatching(r.out, esc(s.src() + "/z/other.pdf") + u8("完成处理。 时间为") + kStamp), 1);
 }
 
 TEST(Program, EntryWithoutNumberEndsOnlyThatPdf) {
