@@ -9,8 +9,13 @@
 #include <QFileInfo>
 
 #include <orcus/orcus_xlsx.hpp>
+#include <orcus/sax_parser.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -258,6 +263,173 @@ private:
     std::vector<std::unique_ptr<SheetImport>> imports_;
 };
 
+// ------------------------------------------------ inline strings
+//
+// liborcus 0.17 skips cells of type "inlineStr" (other writers than Excel
+// use them for every text), so those cells are read from the sheet parts
+// here, after liborcus has read the rest.
+
+struct XmlAttribute {
+    std::string name;  // local name, without its prefix
+    std::string value;
+};
+using XmlAttributes = std::vector<XmlAttribute>;
+
+std::string attributeOf(const XmlAttributes& attributes, std::string_view name)
+{
+    for (const XmlAttribute& a : attributes)
+        if (a.name == name)
+            return a.value;
+    return std::string();
+}
+
+// Hands each element's local name and attributes, its end and its text to
+// the callbacks.
+struct XmlEvents : orcus::sax_handler {
+    std::function<void(std::string_view, const XmlAttributes&)> onStart;
+    std::function<void(std::string_view)> onEnd;
+    std::function<void(std::string_view)> onText;
+    XmlAttributes attributes;
+
+    void end_declaration(std::string_view) { attributes.clear(); }
+    void attribute(const orcus::sax::parser_attribute& a)
+    {
+        attributes.push_back({std::string(a.name), std::string(a.value)});
+    }
+    void start_element(const orcus::sax::parser_element& e)
+    {
+        if (onStart)
+            onStart(e.name, attributes);
+        attributes.clear();
+    }
+    void end_element(const orcus::sax::parser_element& e)
+    {
+        if (onEnd)
+            onEnd(e.name);
+    }
+    void characters(std::string_view text, bool)
+    {
+        if (onText)
+            onText(text);
+    }
+};
+
+void parseXml(const std::vector<unsigned char>& xml, XmlEvents& events)
+{
+    orcus::sax_parser<XmlEvents> parser(reinterpret_cast<const char*>(xml.data()), xml.size(), events);
+    parser.parse();
+}
+
+// The relationships of an OPC part: id -> target part name.
+std::map<std::string, std::string> relationships(const orcus::zip_archive& zip, const std::string& part,
+                                                 std::string* officeDocument = nullptr)
+{
+    const size_t slash = part.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
+    std::vector<unsigned char> xml;
+    std::map<std::string, std::string> targets;
+    if (!zip.read_file_entry(folder + "_rels/" + name + ".rels", xml))
+        return targets;
+    XmlEvents events;
+    events.onStart = [&](std::string_view element, const XmlAttributes& a) {
+        if (element != "Relationship")
+            return;
+        std::string target = attributeOf(a, "Target");
+        target = !target.empty() && target[0] == '/' ? target.substr(1) : folder + target;
+        targets[attributeOf(a, "Id")] = target;
+        const std::string type = attributeOf(a, "Type");
+        if (officeDocument && type.size() >= 15 && type.compare(type.size() - 15, 15, "/officeDocument") == 0)
+            *officeDocument = target;
+    };
+    parseXml(xml, events);
+    return targets;
+}
+
+// Puts the inline strings of one sheet part into `sheet`.
+void readInlineStrings(const std::vector<unsigned char>& xml, Sheet& sheet)
+{
+    Resolver resolver;
+    int row = 0;
+    int column = 0;
+    bool inlineCell = false;
+    int inString = 0;    // inside <is>
+    int inPhonetic = 0;  // inside <rPh>, a reading aid that is no part of the text
+    int inText = 0;      // inside <t>
+    std::string text;
+    XmlEvents events;
+    events.onStart = [&](std::string_view element, const XmlAttributes& a) {
+        if (element == "row") {
+            const std::string r = attributeOf(a, "r");
+            row = r.empty() ? row + 1 : std::stoi(r);
+            column = 0;
+        } else if (element == "c") {
+            const std::string r = attributeOf(a, "r");
+            column = r.empty() ? column + 1 : int(resolver.resolve_address(r).column) + 1;
+            inlineCell = attributeOf(a, "t") == "inlineStr";
+            text.clear();
+        } else if (element == "is") {
+            ++inString;
+        } else if (element == "rPh") {
+            ++inPhonetic;
+        } else if (element == "t") {
+            ++inText;
+        }
+    };
+    events.onEnd = [&](std::string_view element) {
+        if (element == "c" && inlineCell) {
+            sheet.setCell(row, column, Cell::text(decodeEscapes(fromUtf8(text))));
+            inlineCell = false;
+        } else if (element == "is") {
+            --inString;
+        } else if (element == "rPh") {
+            --inPhonetic;
+        } else if (element == "t") {
+            --inText;
+        }
+    };
+    events.onText = [&](std::string_view s) {
+        if (inlineCell && inString > 0 && inText > 0 && inPhonetic == 0)
+            text.append(s.data(), s.size());
+    };
+    parseXml(xml, events);
+}
+
+void readInlineStrings(const QByteArray& bytes, Workbook& book)
+{
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                          size_t(bytes.size()));
+    orcus::zip_archive zip(&stream);
+    zip.load();
+
+    std::string workbookPart = "xl/workbook.xml";
+    relationships(zip, std::string(), &workbookPart);
+    const std::map<std::string, std::string> parts = relationships(zip, workbookPart);
+
+    std::vector<unsigned char> xml;
+    if (!zip.read_file_entry(workbookPart, xml))
+        return;
+    std::vector<std::pair<QString, std::string>> sheets;  // name, part
+    XmlEvents events;
+    events.onStart = [&](std::string_view element, const XmlAttributes& a) {
+        if (element != "sheet")
+            return;
+        const auto part = parts.find(attributeOf(a, "id"));
+        if (part != parts.end())
+            sheets.emplace_back(fromUtf8(attributeOf(a, "name")), part->second);
+    };
+    parseXml(xml, events);
+
+    for (const auto& [name, part] : sheets) {
+        Sheet* sheet = book.findSheet(name);
+        if (!sheet || !zip.read_file_entry(part, xml))
+            continue;
+        const std::string_view content(reinterpret_cast<const char*>(xml.data()), xml.size());
+        if (content.find("inlineStr") != std::string_view::npos)
+            readInlineStrings(xml, *sheet);
+    }
+}
+
 }  // namespace
 
 Workbook Workbook::load(const QString& path)
@@ -280,6 +452,7 @@ Workbook Workbook::load(const QString& path)
         Factory factory(book);
         orcus::orcus_xlsx reader(&factory);
         reader.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+        readInlineStrings(bytes, book);
     } catch (const common::Failure&) {
         throw;
     } catch (const std::exception& e) {

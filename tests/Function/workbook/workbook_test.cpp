@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xlsxwriter.h>
+
 #include <thread>
 #include <vector>
 
@@ -228,6 +230,38 @@ TEST_F(WorkbookFiles, LibreOfficeSavedWorkbookReads) {
     const TextTable t = readTextTable(fixture);
     ASSERT_EQ(t.rows.size(), 5);
     EXPECT_EQ(t.rows[3], (QStringList{u("B02"), u("第三章 总则\n第二行"), u("20"), u("1")}));
+}
+
+TEST_F(WorkbookFiles, InlineStringsRead) {
+    // libxlsxwriter's constant-memory mode stores every text as an inline
+    // string, as many other writers do.
+    const QString file = path(u("inline.xlsx"));
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* wb = workbook_new_opt(file.toUtf8().constData(), &options);
+    ASSERT_NE(wb, nullptr);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(ws, 0, 0, "文件名", nullptr);
+    worksheet_write_string(ws, 0, 1, "a\rb & <c>", nullptr);
+    worksheet_write_number(ws, 1, 0, 5, nullptr);
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_rich_string_tuple plain = {nullptr, const_cast<char*>("3-2")};
+    lxw_rich_string_tuple strong = {bold, const_cast<char*>("资产")};
+    lxw_rich_string_tuple* runs[] = {&plain, &strong, nullptr};
+    worksheet_write_rich_string(ws, 1, 1, runs, nullptr);
+    worksheet_write_string(ws, 3, 2, "0005", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    ASSERT_TRUE(zipPart(file, u("xl/worksheets/sheet1.xml")).contains("inlineStr"));
+
+    const Workbook book = Workbook::load(file);
+    const Sheet& s = book.sheet(u("Sheet1"));
+    EXPECT_EQ(s.cell(1, 1), Cell::text(u("文件名")));
+    EXPECT_EQ(s.cell(1, 2), Cell::text(u("a\rb & <c>")));
+    EXPECT_EQ(s.cell(2, 1), Cell::number(5));
+    EXPECT_EQ(s.cell(2, 2), Cell::text(u("3-2资产")));
+    EXPECT_EQ(s.cell(4, 3), Cell::text(u("0005")));
+    EXPECT_EQ(readTextTable(file).rows[2], (QStringList{QString(), QString(), u("0005")}));
 }
 
 TEST_F(WorkbookFiles, FailedSaveLeavesTheOldFile) {
