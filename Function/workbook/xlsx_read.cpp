@@ -263,11 +263,12 @@ private:
     std::vector<std::unique_ptr<SheetImport>> imports_;
 };
 
-// ------------------------------------------------ inline strings
+// ------------------------------------------------ cells liborcus skips
 //
 // liborcus 0.17 skips cells of type "inlineStr" (other writers than Excel
-// use them for every text), so those cells are read from the sheet parts
-// here, after liborcus has read the rest.
+// use them for every text) and the cached result of a formula whose result
+// is a boolean, so those cells are read from the sheet parts here, after
+// liborcus has read the rest.
 
 struct XmlAttribute {
     std::string name;  // local name, without its prefix
@@ -346,17 +347,21 @@ std::map<std::string, std::string> relationships(const orcus::zip_archive& zip, 
     return targets;
 }
 
-// Puts the inline strings of one sheet part into `sheet`.
-void readInlineStrings(const std::vector<unsigned char>& xml, Sheet& sheet)
+// Puts the inline strings and boolean formula results of one sheet part
+// into `sheet`.
+void readSkippedCells(const std::vector<unsigned char>& xml, Sheet& sheet)
 {
     Resolver resolver;
     int row = 0;
     int column = 0;
-    bool inlineCell = false;
+    std::string type;
+    bool formula = false;
     int inString = 0;    // inside <is>
     int inPhonetic = 0;  // inside <rPh>, a reading aid that is no part of the text
     int inText = 0;      // inside <t>
+    int inValue = 0;     // inside <v>
     std::string text;
+    std::string value;
     XmlEvents events;
     events.onStart = [&](std::string_view element, const XmlAttributes& a) {
         if (element == "row") {
@@ -366,8 +371,14 @@ void readInlineStrings(const std::vector<unsigned char>& xml, Sheet& sheet)
         } else if (element == "c") {
             const std::string r = attributeOf(a, "r");
             column = r.empty() ? column + 1 : int(resolver.resolve_address(r).column) + 1;
-            inlineCell = attributeOf(a, "t") == "inlineStr";
+            type = attributeOf(a, "t");
+            formula = false;
             text.clear();
+            value.clear();
+        } else if (element == "f") {
+            formula = true;
+        } else if (element == "v") {
+            ++inValue;
         } else if (element == "is") {
             ++inString;
         } else if (element == "rPh") {
@@ -377,9 +388,14 @@ void readInlineStrings(const std::vector<unsigned char>& xml, Sheet& sheet)
         }
     };
     events.onEnd = [&](std::string_view element) {
-        if (element == "c" && inlineCell) {
-            sheet.setCell(row, column, Cell::text(decodeEscapes(fromUtf8(text))));
-            inlineCell = false;
+        if (element == "c") {
+            if (type == "inlineStr")
+                sheet.setCell(row, column, Cell::text(decodeEscapes(fromUtf8(text))));
+            else if (type == "b" && formula && !value.empty())
+                sheet.setCell(row, column, Cell::boolean(value != "0"));
+            type.clear();
+        } else if (element == "v") {
+            --inValue;
         } else if (element == "is") {
             --inString;
         } else if (element == "rPh") {
@@ -389,13 +405,15 @@ void readInlineStrings(const std::vector<unsigned char>& xml, Sheet& sheet)
         }
     };
     events.onText = [&](std::string_view s) {
-        if (inlineCell && inString > 0 && inText > 0 && inPhonetic == 0)
+        if (type == "inlineStr" && inString > 0 && inText > 0 && inPhonetic == 0)
             text.append(s.data(), s.size());
+        else if (inValue > 0)
+            value.append(s.data(), s.size());
     };
     parseXml(xml, events);
 }
 
-void readInlineStrings(const QByteArray& bytes, Workbook& book)
+void readSkippedCells(const QByteArray& bytes, Workbook& book)
 {
     orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                           size_t(bytes.size()));
@@ -425,8 +443,9 @@ void readInlineStrings(const QByteArray& bytes, Workbook& book)
         if (!sheet || !zip.read_file_entry(part, xml))
             continue;
         const std::string_view content(reinterpret_cast<const char*>(xml.data()), xml.size());
-        if (content.find("inlineStr") != std::string_view::npos)
-            readInlineStrings(xml, *sheet);
+        if (content.find("inlineStr") != std::string_view::npos || content.find("t=\"b\"") != std::string_view::npos
+            || content.find("t='b'") != std::string_view::npos)
+            readSkippedCells(xml, *sheet);
     }
 }
 
@@ -452,7 +471,7 @@ Workbook Workbook::load(const QString& path)
         Factory factory(book);
         orcus::orcus_xlsx reader(&factory);
         reader.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
-        readInlineStrings(bytes, book);
+        readSkippedCells(bytes, book);
     } catch (const common::Failure&) {
         throw;
     } catch (const std::exception& e) {

@@ -226,6 +226,7 @@ TEST_F(WorkbookFiles, LibreOfficeSavedWorkbookReads) {
     EXPECT_EQ(s.cell(6, 3), Cell::text(u("a_x0041_b")));
     EXPECT_EQ(s.cell(6, 4), Cell::text(u("None")));
     EXPECT_EQ(book.sheet(u("第二页")).cell(2, 1), Cell::number(7));
+    EXPECT_EQ(book.sheet(u("第二页")).cell(2, 2), Cell::boolean(true));  // cached boolean formula result
 
     const TextTable t = readTextTable(fixture);
     ASSERT_EQ(t.rows.size(), 5);
