@@ -63,17 +63,29 @@ public:
         return index;
     }
 
+    // The strings as read from the shared string part here; what liborcus
+    // hands over is then only counted.
+    void preload(std::vector<QString> strings)
+    {
+        strings_ = std::move(strings);
+        preloaded_ = true;
+    }
+
 private:
     // Every string gets its own index: the parser hands back the index we
     // return, so no look-up by content is needed.
     size_t push(const QString& raw)
     {
+        if (preloaded_)
+            return counted_++;
         strings_.push_back(decodeEscapes(raw));
         return strings_.size() - 1;
     }
 
     std::vector<QString> strings_;
     QString segments_;
+    bool preloaded_ = false;
+    size_t counted_ = 0;
 };
 
 // Keeps the cached result of a formula cell; the formula itself is dropped.
@@ -230,6 +242,7 @@ public:
     explicit Factory(Workbook& book) : book_(book) {}
 
     oi::import_shared_strings* get_shared_strings() override { return &strings_; }
+    SharedStrings& sharedStrings() { return strings_; }
     oi::import_reference_resolver* get_reference_resolver(
         orcus::spreadsheet::formula_ref_context_t) override
     {
@@ -263,12 +276,14 @@ private:
     std::vector<std::unique_ptr<SheetImport>> imports_;
 };
 
-// ------------------------------------------------ cells liborcus skips
+// ------------------------------------------------ what liborcus misreads
 //
 // liborcus 0.17 skips cells of type "inlineStr" (other writers than Excel
 // use them for every text) and the cached result of a formula whose result
-// is a boolean, so those cells are read from the sheet parts here, after
-// liborcus has read the rest.
+// is a boolean; in the shared strings it repeats the previous string for an
+// empty one and takes a phonetic reading (rPh) for the text. So the shared
+// strings are read here before liborcus reads the sheets, and the skipped
+// cells after it.
 
 struct XmlAttribute {
     std::string name;  // local name, without its prefix
@@ -321,35 +336,75 @@ void parseXml(const std::vector<unsigned char>& xml, XmlEvents& events)
     parser.parse();
 }
 
-// The relationships of an OPC part: id -> target part name.
-std::map<std::string, std::string> relationships(const orcus::zip_archive& zip, const std::string& part,
-                                                 std::string* officeDocument = nullptr)
+// The relationships of an OPC part: id -> target part name and type.
+struct Relationship {
+    std::string target;
+    std::string type;
+
+    bool isA(std::string_view kind) const
+    {
+        return type.size() > kind.size() && type.compare(type.size() - kind.size(), kind.size(), kind) == 0
+            && type[type.size() - kind.size() - 1] == '/';
+    }
+};
+
+std::map<std::string, Relationship> relationships(const orcus::zip_archive& zip, const std::string& part)
 {
     const size_t slash = part.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
     std::vector<unsigned char> xml;
-    std::map<std::string, std::string> targets;
+    std::map<std::string, Relationship> found;
     if (!zip.read_file_entry(folder + "_rels/" + name + ".rels", xml))
-        return targets;
+        return found;
     XmlEvents events;
     events.onStart = [&](std::string_view element, const XmlAttributes& a) {
         if (element != "Relationship")
             return;
-        std::string target = attributeOf(a, "Target");
-        target = !target.empty() && target[0] == '/' ? target.substr(1) : folder + target;
-        targets[attributeOf(a, "Id")] = target;
-        const std::string type = attributeOf(a, "Type");
-        if (officeDocument && type.size() >= 15 && type.compare(type.size() - 15, 15, "/officeDocument") == 0)
-            *officeDocument = target;
+        const std::string target = attributeOf(a, "Target");
+        found[attributeOf(a, "Id")] = {
+            !target.empty() && target[0] == '/' ? target.substr(1) : folder + target, attributeOf(a, "Type")};
     };
     parseXml(xml, events);
-    return targets;
+    return found;
+}
+
+// Each <si> of a shared string part: its <t> texts, plain or in runs, less
+// the phonetic readings.
+std::vector<QString> readSharedStrings(const std::vector<unsigned char>& xml)
+{
+    std::vector<QString> strings;
+    int inPhonetic = 0;
+    int inText = 0;
+    std::string text;
+    XmlEvents events;
+    events.onStart = [&](std::string_view element, const XmlAttributes&) {
+        if (element == "si")
+            text.clear();
+        else if (element == "rPh")
+            ++inPhonetic;
+        else if (element == "t")
+            ++inText;
+    };
+    events.onEnd = [&](std::string_view element) {
+        if (element == "si")
+            strings.push_back(decodeEscapes(fromUtf8(text)));
+        else if (element == "rPh")
+            --inPhonetic;
+        else if (element == "t")
+            --inText;
+    };
+    events.onText = [&](std::string_view s) {
+        if (inText > 0 && inPhonetic == 0)
+            text.append(s.data(), s.size());
+    };
+    parseXml(xml, events);
+    return strings;
 }
 
 // Puts the inline strings and boolean formula results of one sheet part
 // into `sheet`.
-void readSkippedCells(const std::vector<unsigned char>& xml, Sheet& sheet)
+void readSkippedCellsOfSheet(const std::vector<unsigned char>& xml, Sheet& sheet)
 {
     Resolver resolver;
     int row = 0;
@@ -413,41 +468,63 @@ void readSkippedCells(const std::vector<unsigned char>& xml, Sheet& sheet)
     parseXml(xml, events);
 }
 
-void readSkippedCells(const QByteArray& bytes, Workbook& book)
-{
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                          size_t(bytes.size()));
-    orcus::zip_archive zip(&stream);
-    zip.load();
-
-    std::string workbookPart = "xl/workbook.xml";
-    relationships(zip, std::string(), &workbookPart);
-    const std::map<std::string, std::string> parts = relationships(zip, workbookPart);
-
-    std::vector<unsigned char> xml;
-    if (!zip.read_file_entry(workbookPart, xml))
-        return;
-    std::vector<std::pair<QString, std::string>> sheets;  // name, part
-    XmlEvents events;
-    events.onStart = [&](std::string_view element, const XmlAttributes& a) {
-        if (element != "sheet")
-            return;
-        const auto part = parts.find(attributeOf(a, "id"));
-        if (part != parts.end())
-            sheets.emplace_back(fromUtf8(attributeOf(a, "name")), part->second);
-    };
-    parseXml(xml, events);
-
-    for (const auto& [name, part] : sheets) {
-        Sheet* sheet = book.findSheet(name);
-        if (!sheet || !zip.read_file_entry(part, xml))
-            continue;
-        const std::string_view content(reinterpret_cast<const char*>(xml.data()), xml.size());
-        if (content.find("inlineStr") != std::string_view::npos || content.find("t=\"b\"") != std::string_view::npos
-            || content.find("t='b'") != std::string_view::npos)
-            readSkippedCells(xml, *sheet);
+// The parts of an .xlsx package that are read here.
+class Package {
+public:
+    explicit Package(const QByteArray& bytes)
+        : stream_(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), zip_(&stream_)
+    {
+        zip_.load();
+        for (const auto& r : relationships(zip_, std::string()))
+            if (r.second.isA("officeDocument"))
+                workbookPart_ = r.second.target;
+        workbookParts_ = relationships(zip_, workbookPart_);
     }
-}
+
+    // No value when the package has no shared string part.
+    std::optional<std::vector<QString>> sharedStrings() const
+    {
+        std::vector<unsigned char> xml;
+        for (const auto& r : workbookParts_)
+            if (r.second.isA("sharedStrings") && zip_.read_file_entry(r.second.target, xml))
+                return readSharedStrings(xml);
+        return std::nullopt;
+    }
+
+    void readSkippedCells(Workbook& book) const
+    {
+        std::vector<unsigned char> xml;
+        if (!zip_.read_file_entry(workbookPart_, xml))
+            return;
+        std::vector<std::pair<QString, std::string>> sheets;  // name, part
+        XmlEvents events;
+        events.onStart = [&](std::string_view element, const XmlAttributes& a) {
+            if (element != "sheet")
+                return;
+            const auto part = workbookParts_.find(attributeOf(a, "id"));
+            if (part != workbookParts_.end())
+                sheets.emplace_back(fromUtf8(attributeOf(a, "name")), part->second.target);
+        };
+        parseXml(xml, events);
+
+        for (const auto& [name, part] : sheets) {
+            Sheet* sheet = book.findSheet(name);
+            if (!sheet || !zip_.read_file_entry(part, xml))
+                continue;
+            const std::string_view content(reinterpret_cast<const char*>(xml.data()), xml.size());
+            if (content.find("inlineStr") != std::string_view::npos
+                || content.find("t=\"b\"") != std::string_view::npos
+                || content.find("t='b'") != std::string_view::npos)
+                readSkippedCellsOfSheet(xml, *sheet);
+        }
+    }
+
+private:
+    orcus::zip_archive_stream_blob stream_;
+    orcus::zip_archive zip_;
+    std::string workbookPart_ = "xl/workbook.xml";
+    std::map<std::string, Relationship> workbookParts_;
+};
 
 }  // namespace
 
@@ -468,10 +545,13 @@ Workbook Workbook::load(const QString& path)
         // reads take turns; everything else runs in parallel.
         static std::mutex orcusTurn;
         const std::lock_guard<std::mutex> turn(orcusTurn);
+        const Package package(bytes);
         Factory factory(book);
+        if (std::optional<std::vector<QString>> strings = package.sharedStrings())
+            factory.sharedStrings().preload(std::move(*strings));
         orcus::orcus_xlsx reader(&factory);
         reader.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
-        readSkippedCells(bytes, book);
+        package.readSkippedCells(book);
     } catch (const common::Failure&) {
         throw;
     } catch (const std::exception& e) {

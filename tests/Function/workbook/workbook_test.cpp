@@ -265,6 +265,19 @@ TEST_F(WorkbookFiles, InlineStringsRead) {
     EXPECT_EQ(readTextTable(file).rows[2], (QStringList{QString(), QString(), u("0005")}));
 }
 
+TEST_F(WorkbookFiles, SharedStringsAsExcelStoresThem) {
+    // excel_strings.xlsx holds, in its shared strings, an empty string (a
+    // cell Excel keeps with the empty text) and phonetic readings (rPh),
+    // which are no part of the text.
+    const Workbook book = Workbook::load(QStringLiteral(FOLVANE_TEST_DATA "/excel_strings.xlsx"));
+    const Sheet& s = book.sheet(u("Sheet1"));
+    EXPECT_EQ(s.cell(1, 4), Cell::text(u("备注")));
+    EXPECT_EQ(s.cell(2, 1), Cell::text(u("B01")));
+    EXPECT_TRUE(s.cell(2, 2).isEmpty());  // not the string before it
+    EXPECT_EQ(s.cell(2, 3), Cell::text(u("基本情况")));
+    EXPECT_EQ(s.cell(2, 4), Cell::text(u("3-2 资产\r")));
+}
+
 TEST_F(WorkbookFiles, FailedSaveLeavesTheOldFile) {
     Workbook book;
     book.addSheet(u("Sheet1")).setText(1, 1, u("old"));
