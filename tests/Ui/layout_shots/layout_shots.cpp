@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "BinderCarveForm.h"
@@ -23,8 +24,10 @@ namespace {
 template <typename Layout>
 std::function<void(QWidget*)> builder() {
   return [](QWidget* form) {
-    auto* layout = new Layout;  // lives as long as the program; holds pointers only
-    layout->setupUi(form);
+    // Kept until the program ends; a layout holds pointers only.
+    static std::vector<std::unique_ptr<Layout>> kept;
+    kept.push_back(std::make_unique<Layout>());
+    kept.back()->setupUi(form);
   };
 }
 
