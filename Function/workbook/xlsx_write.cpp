@@ -142,7 +142,9 @@ void Workbook::save(const QString& path) const
 
     // Reserves a unique name in the target's folder, so the final rename
     // stays on one file system; removed again on every failure.
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".~%1.XXXXXX.tmp").arg(target.fileName())));
+    // A short name of its own: the target's name may already be as long as
+    // the file system allows.
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".~folvane.XXXXXX.tmp")));
     if (!temp.open())
         FOLVANE_FAIL(QStringLiteral("无法保存Excel文件（无法在文件夹中创建临时文件）：%1（%2）")
                          .arg(shown, temp.errorString()));

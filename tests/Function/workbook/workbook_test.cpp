@@ -307,6 +307,16 @@ TEST_F(WorkbookFiles, FailedSaveLeavesTheOldFile) {
     EXPECT_THROW(book.save(path(u("no/such/folder/w.xlsx"))), common::Failure);
 }
 
+TEST_F(WorkbookFiles, NameAsLongAsTheFileSystemAllowsSaves) {
+    // 81 three-byte characters and ".xlsx": 248 bytes, under the 255-byte limit.
+    const QString name = QString(81, QChar(0x5377)) + u(".xlsx");
+    Workbook book;
+    book.addSheet(u("Sheet1")).setText(1, 1, u("x"));
+    book.save(path(name));
+    EXPECT_EQ(Workbook::load(path(name)).sheet(u("Sheet1")).cell(1, 1).toText(), u("x"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
 TEST_F(WorkbookFiles, LoadFailures) {
     EXPECT_THROW(Workbook::load(path(u("missing.xlsx"))), common::Failure);
     QFile junk(path(u("junk.xlsx")));
