@@ -54,7 +54,10 @@ void removeFile(const QString& path) {
 
 bool replaceFile(const QString& source, const QString& target) {
 #ifdef _WIN32
-    if (MoveFileExW(reinterpret_cast<const wchar_t*>(source.utf16()), reinterpret_cast<const wchar_t*>(target.utf16()),
+    QString from = source, to = target;
+    from.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    to.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;

@@ -6,6 +6,7 @@
 #include <QTextCodec>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
@@ -48,6 +49,12 @@ static void writeWith(const QString& path, const QString& text, int flags) {
         FOLVANE_FAIL(osErrorText(errno, path));
     if (err != 0)
         FOLVANE_FAIL(osErrorText(err, path));
+}
+
+void printLine(const QString& text) {
+    const QByteArray bytes = encodeLocal(text) + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 void appendText(const QString& path, const QString& text) {

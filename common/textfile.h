@@ -21,4 +21,8 @@ void appendText(const QString& path, const QString& text);
 // Creates or truncates the file and writes the encoded text.
 void writeText(const QString& path, const QString& text);
 
+// A diagnostic line on standard output: the text and a line break, encoded,
+// in one write, flushed. A failure to write is ignored.
+void printLine(const QString& text);
+
 }  // namespace common

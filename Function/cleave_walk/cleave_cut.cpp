@@ -18,13 +18,6 @@
 
 namespace cleave_walk {
 
-void printLine(const QString& text)
-{
-    const QByteArray bytes = common::encodeLocal(text) + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
 std::pair<QString, QString> splitPath(const QString& path)
 {
     int cut = path.lastIndexOf(QLatin1Char('/'));

@@ -3,6 +3,7 @@
 // The splitters differ only in what an empty volume leaves behind and in
 // whether a failed write is reported or raised; those come in as hooks.
 #include "outline_kit.h"
+#include "textfile.h"
 
 #include <QString>
 
@@ -13,8 +14,7 @@
 
 namespace cleave_walk {
 
-// One line on standard output, in the system's code page.
-void printLine(const QString& text);
+using common::printLine;
 
 // The folder part and the file name of a path, split at its last separator
 // ('/', and '\\' on Windows); the folder is empty for a bare name.

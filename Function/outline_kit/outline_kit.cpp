@@ -17,12 +17,7 @@ const QString PDFHandleMode::NEWLY = QStringLiteral("newly");
 
 namespace {
 
-void printLine(const QString& text)
-{
-    const QByteArray bytes = common::encodeLocal(text) + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
+using common::printLine;
 
 QString lastComponent(const QString& path)
 {

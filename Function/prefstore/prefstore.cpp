@@ -1,6 +1,7 @@
 #include "prefstore.h"
 
 #include "pathjoin.h"
+#include "textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,11 +40,7 @@ const QStringList& defaultNames() {
 
 static bool storeExists() { return QFileInfo::exists(storePath()); }
 
-static void printLine(const QString& text) {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
+using common::printLine;
 
 // One change in its own transaction: false when done, else the failure,
 // traced to the error stream and rolled back.

@@ -3,6 +3,7 @@
 #include "workbook.h"
 
 #include "failure.h"
+#include "osfile.h"
 #include "pathjoin.h"
 
 #include <QDir>
@@ -14,10 +15,6 @@
 
 #include <cmath>
 #include <cstdio>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace workbook {
 
@@ -36,17 +33,7 @@ QString cellName(const Sheet& sheet, int row, int column)
     return QStringLiteral("%1!%2%3").arg(sheet.name(), columnName(column)).arg(row);
 }
 
-bool replaceFile(const QString& from, const QString& to)
-{
-#ifdef _WIN32
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-        != 0;
-#else
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-#endif
-}
+using common::replaceFile;
 
 // Owns the libxlsxwriter workbook until it is closed.
 class Writer {
