@@ -1,6 +1,7 @@
 #include "jsontext.h"
 
 #include "numtext.h"
+#include "textfile.h"
 #include <cmath>
 
 namespace common {
@@ -34,6 +35,8 @@ static void appendString(QString& out, const QString& text, bool ascii) {
     out += QLatin1Char('"');
 }
 
+static QString utf8(const std::string& text) { return utf8Text(text.data(), qint64(text.size())); }
+
 static void newline(QString& out, const Style& s, int depth) {
     out += QLatin1Char('\n');
     out += QString(s.indent * depth, QLatin1Char(' '));
@@ -56,7 +59,7 @@ static void appendValue(QString& out, const nlohmann::ordered_json& v, const Sty
             out += floatText(d);
         break;
     }
-    case T::string: appendString(out, QString::fromStdString(v.get<std::string>()), s.ascii); break;
+    case T::string: appendString(out, utf8(v.get_ref<const std::string&>()), s.ascii); break;
     case T::array: {
         out += QLatin1Char('[');
         bool first = true;
@@ -82,7 +85,7 @@ static void appendValue(QString& out, const nlohmann::ordered_json& v, const Sty
             first = false;
             if (s.indent >= 0)
                 newline(out, s, depth + 1);
-            appendString(out, QString::fromStdString(it.key()), s.ascii);
+            appendString(out, utf8(it.key()), s.ascii);
             out += QLatin1String(": ");
             appendValue(out, it.value(), s, depth + 1);
         }

@@ -90,24 +90,40 @@ int decimalValue(char32_t c) {
     return QChar::digitValue(uint(c));
 }
 
+// int() strips Unicode white space, but of ASCII only \t \n \v \f \r and the
+// blank: U+001C..U+001F, white space to str.strip(), stay and spoil the number.
+static bool isIntSpace(char32_t c) { return isSpace(c) && (c < 0x1C || c > 0x1F); }
+
 std::optional<int64_t> parseInt(const QString& text) {
-    const auto cps = codePoints(strip(text));
-    size_t i = 0;
+    const auto cps = codePoints(text);
+    size_t i = 0, end = cps.size();
+    while (i < end && isIntSpace(cps[i]))
+        ++i;
+    while (end > i && isIntSpace(cps[end - 1]))
+        --end;
     bool negative = false;
-    if (i < cps.size() && (cps[i] == '+' || cps[i] == '-')) {
+    if (i < end && (cps[i] == '+' || cps[i] == '-')) {
         negative = cps[i] == '-';
         ++i;
     }
-    if (i == cps.size())
-        return std::nullopt;
     const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
     uint64_t magnitude = 0;
-    for (; i < cps.size(); ++i) {
+    bool afterDigit = false;  // a single "_" may stand between two digits
+    for (; i < end; ++i) {
+        if (cps[i] == '_') {
+            if (!afterDigit)
+                return std::nullopt;
+            afterDigit = false;
+            continue;
+        }
         const int d = decimalValue(cps[i]);
         if (d < 0 || magnitude > (limit - uint64_t(d)) / 10)
             return std::nullopt;
         magnitude = magnitude * 10 + uint64_t(d);
+        afterDigit = true;
     }
+    if (!afterDigit)
+        return std::nullopt;
     if (negative)
         return magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
     return int64_t(magnitude);

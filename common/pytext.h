@@ -30,9 +30,10 @@ int cpCompare(const QString& a, const QString& b);
 // A decimal digit of any script (full-width included): its value, else -1.
 int decimalValue(char32_t c);
 
-// Reads a whole number as int() does: surrounding white space, an optional
-// sign, decimal digits of any script. Anything else, or a value beyond 64
-// bits, gives no value.
+// Reads a whole number as int() does: surrounding white space (not
+// U+001C..U+001F), an optional sign, decimal digits of any script with single
+// "_" between digits ("1_000"). Anything else, or a value beyond 64 bits,
+// gives no value.
 std::optional<int64_t> parseInt(const QString& text);
 
 // The quoted form of a text as Python's repr writes it: single quotes unless

@@ -29,8 +29,14 @@ QString decodeLocal(const QByteArray& bytes) {
 #ifdef Q_OS_WIN
     return QTextCodec::codecForLocale()->toUnicode(bytes);
 #else
-    return QString::fromUtf8(bytes);
+    return utf8Text(bytes.constData(), bytes.size());
 #endif
+}
+
+QString utf8Text(const char* data, qint64 size) {
+    static QTextCodec* const utf8 = QTextCodec::codecForMib(106);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);  // a leading BOM is a character
+    return utf8->toUnicode(data, int(size), &state);
 }
 
 QString crlf(const QString& text) {

@@ -10,6 +10,10 @@ namespace common {
 QByteArray encodeLocal(const QString& text);
 QString decodeLocal(const QByteArray& bytes);
 
+// UTF-8 bytes as text, every character kept: QString::fromUtf8 drops a
+// leading U+FEFF, and its QByteArray form also stops at the first NUL.
+QString utf8Text(const char* data, qint64 size);
+
 // Every "\n" becomes "\r\n", as a text-mode write on Windows does.
 QString crlf(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "sqlitedb.h"
 
 #include "pytext.h"
+#include "textfile.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -71,7 +72,7 @@ Result Connection::run(const QString& sql, const std::vector<Value>& params) {
                 row.emplace_back();
             } else {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                row.emplace_back(QString::fromUtf8(p, sqlite3_column_bytes(stmt, c)));
+                row.emplace_back(common::utf8Text(p, sqlite3_column_bytes(stmt, c)));
             }
         }
         result.rows.push_back(std::move(row));

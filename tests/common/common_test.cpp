@@ -46,6 +46,10 @@ TEST(AsciiJson, EscapesAndSeparators) {
     EXPECT_EQ(asciiJson(j),
               u(R"({"FilePath": "D:/\u5e95\u7a3f\\a\"b", "\u5207\u5206\u5c42\u7ea7": 3, "f": 97.0, )"
                 R"("list": [1, "x\n\t\r\b\f", null, true], "emoji": "\ud83d\ude00", "ctl": "\u0001\u007f"})"));
+    // A leading U+FEFF is a character like any other, in keys and values.
+    const nlohmann::ordered_json bom = {{"\xEF\xBB\xBFk", "\xEF\xBB\xBFv"}};
+    EXPECT_EQ(asciiJson(bom), u(R"({"\ufeffk": "\ufeffv"})"));
+    EXPECT_EQ(indentedJson(bom, 2), u("{\n  \"\xEF\xBB\xBFk\": \"\xEF\xBB\xBFv\"\n}"));
     EXPECT_EQ(asciiJson(nlohmann::ordered_json::object()), "{}");
     EXPECT_EQ(asciiJson(nlohmann::ordered_json::array()), "[]");
 }
@@ -91,6 +95,10 @@ TEST(ParseInt, IntRules) {
         {u(""), std::nullopt}, {u("-"), std::nullopt}, {u("1.0"), std::nullopt}, {u("1 2"), std::nullopt},
         {u("0x10"), std::nullopt}, {u("\xE2\x91\xA0"), std::nullopt},  // circled one is no decimal digit
         {u("abc"), std::nullopt}, {u("+-1"), std::nullopt},
+        {u("1_000"), 1000}, {u(" -1_0 "), -10}, {u("\xD9\xA3_\xEF\xBC\x91"), 31},  // "_" between digits
+        {u("1__0"), std::nullopt}, {u("_1"), std::nullopt}, {u("1_"), std::nullopt}, {u("-_1"), std::nullopt},
+        {u("\x1c" "5"), std::nullopt}, {u("5\x1f"), std::nullopt},  // white space to strip(), not to int()
+        {u("5\xC2\x85"), 5}, {u("\v5\f"), 5},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseInt(c.in), c.out) << c.in.toStdString();
@@ -137,6 +145,14 @@ TEST(TextFile, AppendsWithCrLf) {
     writeText(path, "new\n");
     ASSERT_TRUE(f.seek(0));
     EXPECT_EQ(f.readAll(), QByteArray("new\r\n"));
+
+    // Decoding keeps a leading U+FEFF and whatever follows a NUL.
+    const QByteArray odd("\xEF\xBB\xBF" "a\0b", 6);
+    const QString kept = QString(QChar(0xFEFF)) + "a" + QChar(0) + "b";
+    EXPECT_EQ(utf8Text(odd.constData(), odd.size()), kept);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(decodeLocal(odd), kept);
+#endif
 }
 
 TEST(ErrorEntry, FourAndThreeLines) {

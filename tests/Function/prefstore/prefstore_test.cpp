@@ -89,7 +89,8 @@ TEST_F(OptionStore, LookupsAndNewNames) {
 }
 
 TEST_F(OptionStore, HostileTextsRoundTrip) {
-    const QStringList row = {QString::fromUtf8("it's \"底稿\"; drop table Useroption;--"), "C:\\a\\b'", "\"", ";", "\\"};
+    const QStringList row = {QString::fromUtf8("it's \"底稿\"; drop table Useroption;--"), "C:\\a\\b'", "\"", ";", "\\",
+                             QChar(0xFEFF) + QString::fromUtf8("D:/底稿")};  // a leading U+FEFF stays
     InsertDb(row);
     auto rows = rowsOf(row[0]);
     ASSERT_EQ(rows.size(), 1u);
