@@ -123,7 +123,9 @@ int meanConfidence(const std::vector<Line>& lines) {
 }
 
 // Ink threshold of a grey picture by Otsu's method; -1 when the picture has
-// no ink clearly darker than its background (a blank sheet with noise).
+// no ink clearly darker than its background (a blank sheet with noise). The
+// ink is judged by its mean, not by the threshold: on a strongly coloured
+// sheet the threshold lies close to the paper even under black text.
 int inkThreshold(const QImage& gray) {
     std::vector<long long> hist(256, 0);
     for (int y = 0; y < gray.height(); ++y) {
@@ -142,6 +144,7 @@ int inkThreshold(const QImage& gray) {
     double sumBelow = 0, best = -1;
     long long below = 0;
     int threshold = 0;
+    double inkMean = background;
     for (int t = 0; t < 256; ++t) {
         below += hist[size_t(t)];
         sumBelow += double(t) * double(hist[size_t(t)]);
@@ -153,9 +156,10 @@ int inkThreshold(const QImage& gray) {
         if (between > best) {
             best = between;
             threshold = t;
+            inkMean = m0;
         }
     }
-    return background - threshold < 40 ? -1 : threshold;
+    return background - inkMean < 40 ? -1 : threshold;
 }
 
 // The horizontal bands of a grey picture that hold text lines. Tesseract's

@@ -22,6 +22,9 @@ static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 static const QColor kPaleGreen(214, 240, 214);
 static const QColor kPaleYellow(250, 244, 200);
+// A strongly coloured sheet: its grey is far from white, so ink and paper lie
+// closer together than on a pale tint.
+static const QColor kStrongRed(255, 0, 0);
 
 static const QString kNoTextPrefix =
     u("[TencentCloudSDKException] code:FailedOperation.ImageNoText message:照片中未检测到文本 requestId:");
@@ -103,6 +106,7 @@ TEST_F(Recognition, SeparatorHeadingsComeBackInTheCloudShape) {
         {"第三章 总则", kPaleYellow, "图片/0002.jpg", "第三章", "总则"},
         // Read as "1-6 Aq" with English beside Chinese; read again as Chinese.
         {"1-6 总则", kPaleGreen, "0007.jpg", "1-6", "总则"},
+        {"3-2 货币资金", kStrongRed, "0008.jpg", "3-2", "货币资金"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heading);
