@@ -363,13 +363,17 @@ void readFile(Script& s, const QString& path) {
         if (!v.is_object())
             FOLVANE_FAIL(QStringLiteral("识别脚本条目不是 JSON 对象：") + QString::fromStdString(it.key()));
         Step step;
-        step.delayMs = v.value("delay_ms", 0);
-        if (v.contains("throw")) {
-            step.throws = true;
-            step.error = QString::fromStdString(v["throw"].get<std::string>());
-        } else if (v.contains("reply")) {
-            const nlohmann::json& r = v["reply"];
-            step.reply = QString::fromStdString(r.is_string() ? r.get<std::string>() : r.dump());
+        try {
+            step.delayMs = v.value("delay_ms", 0);
+            if (v.contains("throw")) {
+                step.throws = true;
+                step.error = QString::fromStdString(v["throw"].get<std::string>());
+            } else if (v.contains("reply")) {
+                const nlohmann::json& r = v["reply"];
+                step.reply = QString::fromStdString(r.is_string() ? r.get<std::string>() : r.dump());
+            }
+        } catch (const nlohmann::json::exception&) {
+            FOLVANE_FAIL(QStringLiteral("识别脚本条目的值类型不对：") + QString::fromStdString(it.key()));
         }
         table.insert(QString::fromStdString(it.key()), step);
     }
@@ -421,10 +425,11 @@ QString answer(const QString& picturePath, const QString& serviceToken, int top,
     {
         std::lock_guard<std::mutex> g(s.lock);
         if (!s.fileRead) {
-            s.fileRead = true;
             const QString file = settings::readoutScript();
             if (!file.isEmpty())
                 readFile(s, file);
+            // Only once it has been read: a broken script fails every call.
+            s.fileRead = true;
         }
         s.calls.push_back(Call{picturePath, serviceToken, top, bottom, left, right});
         const QString name = QFileInfo(picturePath).fileName();

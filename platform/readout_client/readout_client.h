@@ -51,7 +51,8 @@ QString cloudErrorText(const QString& code, const QString& message);
 // up by its full path, then its file name, then "*"; unknown pictures get
 // the empty text. The table is filled in code (setReply, setThrow,
 // loadScript) or, when nothing was put in it in code, from the JSON file of
-// the setting READOUT_SCRIPT, read at the first scripted call:
+// the setting READOUT_SCRIPT, read at the first scripted call (a file that
+// cannot be used makes every call throw common::Failure):
 //   {"0001.jpg": {"reply": "<text>" or {...}, "delay_ms": 100},
 //    "0002.jpg": {"throw": "<text>"}, "*": {"reply": ""}}
 namespace scripted {

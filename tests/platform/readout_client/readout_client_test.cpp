@@ -279,3 +279,27 @@ TEST_F(Scripted, ScriptFileOfTheSetting) {
 
     EXPECT_THROW(scripted::loadScript(dir.filePath("missing.json")), common::Failure);
 }
+
+TEST_F(Scripted, UnusableScriptFileFailsEveryCall) {
+    const char* scripts[] = {"not json", "[1, 2]", "{\"0001.jpg\": 5}", "{\"0001.jpg\": {\"throw\": 5}}",
+                             "{\"0001.jpg\": {\"reply\": \"x\", \"delay_ms\": \"soon\"}}"};
+    for (const char* text : scripts) {
+        SCOPED_TRACE(text);
+        const QString script = dir.filePath("bad.json");
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        const QString ini = dir.filePath("scripted.ini");
+        QFile s(ini);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        s.write(("READOUT_CLIENT=scripted\nREADOUT_SCRIPT=" + script + "\n").toUtf8());
+        s.close();
+        settings::useFile(ini);
+        scripted::clear();
+        // Not only the first picture: a broken script must not turn into
+        // empty replies for the rest of the run.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_THROW(readout_client_baidu_nopos("/p/0001.jpg", "t", 0, 0, 0, 0), common::Failure) << i;
+    }
+}
