@@ -44,11 +44,11 @@ int writeAll(int fd, const char* data, qint64 size) {
     return 0;
 }
 
-void removeFile(const QString& path) {
+bool removeFile(const QString& path) {
 #ifdef _WIN32
-    _wunlink(reinterpret_cast<const wchar_t*>(path.utf16()));
+    return _wunlink(reinterpret_cast<const wchar_t*>(path.utf16())) == 0;
 #else
-    ::unlink(QFile::encodeName(path).constData());
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
 #endif
 }
 

@@ -13,8 +13,8 @@ QString osErrorText(int err, const QString& path);
 int openFile(const QString& path, int flags, int perms = 0666);
 // Writes every byte, retrying short writes; 0 on success, else the errno.
 int writeAll(int fd, const char* data, qint64 size);
-// Removes a file, ignoring failure.
-void removeFile(const QString& path);
+// Removes a file; false with errno set on failure.
+bool removeFile(const QString& path);
 // Renames source over target; false with errno set on failure.
 bool replaceFile(const QString& source, const QString& target);
 

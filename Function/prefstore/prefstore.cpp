@@ -1,11 +1,13 @@
 #include "prefstore.h"
 
+#include "osfile.h"
 #include "pathjoin.h"
 #include "textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace prefstore {
@@ -114,7 +116,7 @@ StoreResult creatPrefstore() {
     if (storeExists())
         return std::monostate{};
     if (!QFileInfo::exists(databaseFolder()) && !QDir().mkdir(databaseFolder()))
-        FOLVANE_FAIL(QStringLiteral("[WinError 3] 无法创建文件夹: '%1'").arg(databaseFolder()));
+        FOLVANE_FAIL(common::osErrorText(errno, databaseFolder()));
     // Another process may have made the file meanwhile: then keep its table.
     const bool raced = storeExists();
     Connection db(storePath(), Connection::Mode::OpenOrCreate);

@@ -50,7 +50,7 @@ private:
     QString path_;
 };
 
-// The statement with its values, for diagnostic lines: "sql ['a', None]".
+// The statement with its values, for diagnostic lines: "sql ('a', None)".
 QString describe(const QString& sql, const std::vector<Value>& params);
 
 }  // namespace sqlitedb

@@ -1,10 +1,13 @@
 #include "textvault.h"
 
 #include "numtext.h"
+#include "osfile.h"
 #include "pathjoin.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -47,8 +50,8 @@ static QString besideModule(const QString& folder) {
 
 std::optional<sqlitedb::SqlError> creat_tb() {
     const QString path = common::joinPath(QStringLiteral("./database"), QString::fromUtf8(kFileName));
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        FOLVANE_FAIL(QStringLiteral("[WinError 32] 另一个程序正在使用此文件，进程无法访问。: '%1'").arg(path));
+    if (QFileInfo::exists(path) && !common::removeFile(path))
+        FOLVANE_FAIL(common::osErrorText(errno, path));
     Connection db(path, Connection::Mode::OpenOrCreate);
     try {
         db.begin();
