@@ -4,6 +4,7 @@
 
 #include "failure.h"
 #include "pathjoin.h"
+#include "textfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ using orcus::spreadsheet::row_t;
 
 QString fromUtf8(std::string_view s)
 {
-    return QString::fromUtf8(s.data(), int(s.size()));
+    return common::utf8Text(s.data(), qint64(s.size()));  // keeps a leading U+FEFF
 }
 
 class SharedStrings : public oi::import_shared_strings {

@@ -108,7 +108,7 @@ TEST_F(WorkbookFiles, CellRoundTripKeepsEveryText) {
     const QStringList texts = {
         u("0005"), u("NA"), u("N/A"), u("NULL"), u("nan"), u("None"), u("#N/A"), u("=1+1"),
         u("a\rb"), u("行一\r\n行二"), u("_x000D_"), u("a_x0041_b"), u("\t缩进 "), u("TRUE"),
-        u("3-2-1货币资金"), u("😀"), u("1e5"), u("  "),
+        u("3-2-1货币资金"), u("😀"), u("1e5"), u("  "), QString(QChar(0xFEFF)) + u("3-2 资产"),
     };
     Workbook book;
     Sheet& s = book.addSheet(u("Sheet1"));
