@@ -39,20 +39,6 @@ const QStringList kHeadings = {
     QStringLiteral("切分后文件名"),
 };
 
-namespace {
-
-int64_t pageOf(const workbook::Cell& cell, int row)
-{
-    const std::optional<int64_t> page = cell.toInt();
-    if (!page)
-        FOLVANE_FAIL(QStringLiteral("Excel表第%1行的页码不是整数：%2")
-                         .arg(row)
-                         .arg(cell.isEmpty() ? QStringLiteral("（空）") : common::reprText(cell.toText())));
-    return *page;
-}
-
-}  // namespace
-
 void fill_tb_index(const QString& tb_path)
 {
     workbook::Workbook wb = workbook::Workbook::load(tb_path);
@@ -72,7 +58,7 @@ void fill_tb_index(const QString& tb_path)
         }
         if (!filename_pre || *filename_pre != filename_now) {
             filename_pre = filename_now;
-            if (pageOf(ws.cell(i, columns::kPage), i) != 1) {
+            if (columns::wholeNumberAt(ws.cell(i, columns::kPage), i, QStringLiteral("页码")) != 1) {
                 // The pages in front of the PDF's first separator.
                 ws.insertRows(i);
                 ws.setCell(i, columns::kFile, ws.cell(i + 1, columns::kFile));

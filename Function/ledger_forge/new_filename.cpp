@@ -90,24 +90,12 @@ private:
 
     int64_t pageOf(int row) const
     {
-        const workbook::Cell& cell = ws_.cell(row, columns::kPage);
-        const std::optional<int64_t> page = cell.toInt();
-        if (!page)
-            FOLVANE_FAIL(QStringLiteral("Excel表第%1行的页码不是整数：%2")
-                             .arg(row)
-                             .arg(cell.isEmpty() ? QStringLiteral("（空）") : common::reprText(cell.toText())));
-        return *page;
+        return columns::wholeNumberAt(ws_.cell(row, columns::kPage), row, QStringLiteral("页码"));
     }
 
     int64_t levelOf(int row) const
     {
-        const workbook::Cell& cell = ws_.cell(row, columns::kLevel);
-        const std::optional<int64_t> level = cell.toInt();
-        if (!level)
-            FOLVANE_FAIL(QStringLiteral("Excel表第%1行的索引层级不是整数：%2")
-                             .arg(row)
-                             .arg(cell.isEmpty() ? QStringLiteral("（空）") : common::reprText(cell.toText())));
-        return *level;
+        return columns::wholeNumberAt(ws_.cell(row, columns::kLevel), row, QStringLiteral("索引层级"));
     }
 
     // N(r): the normalised title made of the row's matched text.
