@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,17 @@
 #include <vector>
 
 using namespace workbook;
+
+// Readable failure messages.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+namespace workbook {
+void PrintTo(const Cell& cell, std::ostream* os)
+{
+    static const char* const kinds[] = {"empty", "text", "number", "boolean"};
+    *os << kinds[int(cell.kind())] << ' ';
+    ::PrintTo(cell.toText(), os);
+}
+}  // namespace workbook
 
 static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -352,6 +364,55 @@ TEST_F(WorkbookFiles, PartReferencesResolveInEveryForm) {
         EXPECT_EQ(back.sheet(u("Sheet1")).cell(2, 2), Cell::number(3)) << form.name;
         EXPECT_EQ(back.sheet(u("Sheet1")).cell(2, 1), Cell::text(u("B01"))) << form.name;
     }
+}
+
+// The first error a strict XML parser finds in `xml`, or the empty text.
+static QString xmlError(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.hasError() ? reader.errorString() : QString();
+}
+
+TEST_F(WorkbookFiles, TextsXmlCannotCarryRoundTrip) {
+    const QChar nul(0);
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QStringList texts = {
+        QString(u("a")) + nul + u("b"),
+        QString(nul),
+        QString(QChar(0xFFFE)) + u("x"),
+        u("y") + QChar(0xFFFF),
+        QString(high) + u("z"),       // a lone high surrogate
+        u("z") + low,                 // a lone low surrogate
+        QString(low) + high,          // both, in the wrong order
+        QString(QChar(1)) + QChar(0x0B) + QChar(0x0C) + QChar(0x1F),
+        u("_x0041") + nul,            // a literal that an escape after it would complete
+        u("_x0041") + QChar(0xFFFF),
+        u("_x00") + nul + u("41_"),
+    };
+    EXPECT_EQ(escapeLiterals(texts[0]), u("a_x0000_b"));
+    EXPECT_EQ(escapeLiterals(texts[8]), u("_x005F_x0041_x0000_"));
+    EXPECT_EQ(escapeLiterals(texts[2]), u("_xFFFE_x"));
+    EXPECT_EQ(escapeLiterals(u("😀")), u("😀"));  // a whole pair stays as it is
+    Workbook book;
+    Sheet& s = book.addSheet(u("Sheet1"));
+    for (int i = 0; i < texts.size(); ++i)
+        s.setText(i + 1, 1, texts[i]);
+    s.setText(texts.size() + 1, 1, u("last row"));
+    book.save(path(u("x.xlsx")));
+
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        const QByteArray xml = zipPart(path(u("x.xlsx")), u(part));
+        ASSERT_FALSE(xml.isEmpty()) << part;
+        EXPECT_EQ(xmlError(xml), QString()) << part;
+    }
+    const Workbook back = Workbook::load(path(u("x.xlsx")));
+    const Sheet& b = back.sheet(u("Sheet1"));
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(b.cell(i + 1, 1), Cell::text(texts[i])) << "row " << i + 1;
+    EXPECT_EQ(b.cell(texts.size() + 1, 1), Cell::text(u("last row")));
 }
 
 TEST_F(WorkbookFiles, FailedSaveLeavesTheOldFile) {
