@@ -301,6 +301,26 @@ TEST_F(SplitByWorkbook, TheControlTableIsSheet1WhateverSheetIsInFront)
     EXPECT_FALSE(QFile::exists(vol("1  总则.pdf")));
 }
 
+TEST_F(SplitByWorkbook, ASourceBeyondTheWalksEndIsNotReturned)
+{
+    // After 51 empty rows the walk stops on the row of B: B was never cut.
+    source(QStringLiteral("a"), 3);
+    source(QStringLiteral("b"), 3);
+    std::vector<std::map<int, QString>> rows{row("a", "1", "1 甲", "1", "1  甲")};
+    rows.resize(1 + 51);
+    rows.push_back(row("b", "1", "2 乙", "2", "2  乙"));
+    table(rows);
+    EXPECT_EQ(run(false), (Names{QStringLiteral("a"), std::nullopt}));
+    EXPECT_TRUE(QFile::exists(vol("1  甲.pdf")));
+    EXPECT_FALSE(QFile::exists(vol("2  乙.pdf")));
+
+    // One empty row less and B is reached.
+    rows.erase(rows.begin() + 1);
+    table(rows);
+    EXPECT_EQ(run(false), (Names{QStringLiteral("a"), QStringLiteral("b"), std::nullopt}));
+    EXPECT_TRUE(QFile::exists(vol("2  乙.pdf")));
+}
+
 TEST(LeadingIndexOutline, NestsByTheLongestKnownPrefix)
 {
     QTemporaryDir dir;
