@@ -8,13 +8,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <qpdf/Pl_StdioFile.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
@@ -79,6 +79,53 @@ void setPageMode(QPDF& doc, const char* mode)
     doc.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName(mode));
 }
 
+namespace {
+
+// The writer's output: the temporary file, written in large pieces. It
+// never throws (the writer also finishes its pipelines from destructors):
+// the first failed write is kept, later output dropped, and error()
+// tells the caller.
+class FileOutput : public Pipeline {
+public:
+    explicit FileOutput(int fd) : Pipeline("pdf file", nullptr), fd_(fd) { buffer_.reserve(kPiece); }
+
+    void write(unsigned char const* data, size_t len) override
+    {
+        if (error_)
+            return;
+        if (buffer_.size() + len > kPiece)
+            flush();
+        if (len >= kPiece)
+            put(reinterpret_cast<const char*>(data), len);
+        else
+            buffer_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override { flush(); }
+
+    // The errno of the first failed write, else 0.
+    int error() const { return error_; }
+
+private:
+    static constexpr size_t kPiece = 1 << 20;
+
+    void flush()
+    {
+        put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    void put(const char* data, size_t len)
+    {
+        if (!error_)
+            error_ = common::writeAll(fd_, data, static_cast<qint64>(len));
+    }
+
+    int fd_;
+    std::string buffer_;
+    int error_ = 0;
+};
+
+}  // namespace
+
 void writePdfAtomically(QPDF& doc, const QString& path)
 {
     // A short name of its own: the target's name may already be as long as
@@ -92,26 +139,22 @@ void writePdfAtomically(QPDF& doc, const QString& path)
         if (fd < 0 && (errno != EEXIST || attempt > 100))
             FOLVANE_FAIL(osErrorText(errno, path));
     }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        const int err = errno;
-        ::close(fd);
-        removeFile(temp);
-        FOLVANE_FAIL(osErrorText(err, path));
-    }
     try {
-        Pl_StdioFile out("pdf file", file);
-        QPDFWriter writer(doc);
-        writer.setOutputPipeline(&out);
-        writer.write();
-        if (std::fflush(file) != 0 || std::ferror(file))
-            FOLVANE_FAIL(osErrorText(errno ? errno : EIO, path));
+        FileOutput out(fd);
+        {
+            QPDFWriter writer(doc);
+            writer.setOutputPipeline(&out);
+            writer.write();
+        }
+        out.finish();
+        if (out.error())
+            FOLVANE_FAIL(osErrorText(out.error(), path));
     } catch (...) {
-        std::fclose(file);
+        ::close(fd);
         removeFile(temp);
         throw;
     }
-    if (std::fclose(file) != 0) {
+    if (::close(fd) != 0) {
         const int err = errno;
         removeFile(temp);
         FOLVANE_FAIL(osErrorText(err, path));

@@ -2,6 +2,7 @@
 #include "pdftestkit.h"
 
 #include "failure.h"
+#include "osfile.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -9,6 +10,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -198,6 +204,51 @@ TEST_F(OutlineKit, AFailedSaveLeavesTheOldFileAndNoPartialFile)
 
     EXPECT_ANY_THROW(handler.save2file(path("fresh.pdf")));
     EXPECT_FALSE(QFile::exists(path("fresh.pdf")));
+}
+
+TEST_F(OutlineKit, AWriteCutShortByAFileSizeLimitNamesTheOsError)
+{
+    const QString target = made("old.pdf", 1);
+    const QByteArray before = bytesOf(target);
+    MyPDFHandler handler(made("big.pdf", 300), PDFHandleMode::NEWLY);
+    ASSERT_GT(bytesOf(path("big.pdf")).size(), 8192);
+
+    // The limit holds for a child process only; the child reports the
+    // failure text through a pipe.
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        QByteArray text = "no failure";
+        try {
+            handler.save2file(target);
+        } catch (const common::Failure& e) {
+            text = e.text().toUtf8();
+        } catch (const std::exception& e) {
+            text = QByteArray("other: ") + e.what();
+        }
+        common::writeAll(channel[1], text.constData(), text.size());
+        _exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray text;
+    char chunk[512];
+    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, int(n));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+
+    EXPECT_EQ(text.toStdString(), common::osErrorText(EFBIG, target).toStdString());
+    EXPECT_EQ(bytesOf(target), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("big.pdf"), QStringLiteral("old.pdf")}));
 }
 
 TEST_F(OutlineKit, SaveIntoAMissingFolderFails)
