@@ -3,11 +3,20 @@
 #include "failure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using tilecrop::gridPreview;
 
@@ -72,4 +81,111 @@ TEST(GridPreview, FilesInAndOut) {
     EXPECT_EQ(QImage(QDir(dir.path()).filePath("prev.jpg")).size(), QSize(59, 69));
     EXPECT_THROW(tilecrop::ImageGrid(QDir(dir.path()).filePath("none.jpg"), dst), common::Failure);
     EXPECT_THROW(tilecrop::ImageGrid(src, QDir(dir.path()).filePath("no/such/p.png")), common::Failure);
+}
+
+static QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(GridPreview, AFailedSaveLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString src = QDir(dir.path()).filePath("0003.png");
+    ASSERT_TRUE(coordinateImage(50, 60).save(src));
+    for (const char* name : {"prev.xyz", "prev", "prev."}) {
+        const QString dst = QDir(dir.path()).filePath(name);
+        QFile old(dst);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the user's own file");
+        old.close();
+        try {
+            tilecrop::ImageGrid(src, dst);
+            ADD_FAILURE() << name << ": no picture writer, yet no failure";
+        } catch (const common::Failure& f) {
+            EXPECT_TRUE(f.text().contains(dst)) << f.text().toStdString();
+        }
+        EXPECT_EQ(fileBytes(dst), QByteArray("the user's own file")) << name;
+    }
+    // No file is made where none was.
+    EXPECT_THROW(tilecrop::ImageGrid(src, QDir(dir.path()).filePath("new.xyz")), common::Failure);
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("new.xyz")));
+}
+
+// Memory reserved but never touched: the pixels of pictures too large to
+// keep, at no cost.
+class Untouched {
+public:
+    explicit Untouched(size_t size) : size_(size) {
+        data_ = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    }
+    ~Untouched() {
+        if (data_ != MAP_FAILED)
+            munmap(data_, size_);
+    }
+    const uchar* data() const { return data_ == MAP_FAILED ? nullptr : static_cast<const uchar*>(data_); }
+
+private:
+    size_t size_;
+    void* data_;
+};
+
+// What gridPreview does with `source` in a child process whose address
+// space may grow by 64 MiB only: "failure", "picture WxH" or how it ended.
+static std::string previewWithLittleMemory(const QImage& source) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + (64u << 20), now + (64u << 20)};
+        setrlimit(RLIMIT_AS, &limit);
+        std::string said;
+        try {
+            const QImage out = gridPreview(source);
+            said = "picture " + std::to_string(out.width()) + "x" + std::to_string(out.height());
+        } catch (const common::Failure&) {
+            said = "failure";
+        }
+        if (write(channel[1], said.data(), said.size()) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;)
+        said.append(chunk, size_t(n));
+    ::close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    return said;
+}
+
+TEST(GridPreview, AllocationsThatFailFailClearly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    // A bilevel scan whose RGB form needs 600 MB: the conversion fails.
+    const int w = 20000, h = 10000;
+    Untouched bits(size_t(w / 8) * h);
+    ASSERT_NE(bits.data(), nullptr);
+    EXPECT_EQ(previewWithLittleMemory(QImage(bits.data(), w, h, w / 8, QImage::Format_Mono)), "failure");
+
+    // An RGB picture needs no conversion; its 300 MB canvas fails.
+    Untouched rgb(size_t(w / 2) * 3 * h);
+    ASSERT_NE(rgb.data(), nullptr);
+    EXPECT_EQ(previewWithLittleMemory(QImage(rgb.data(), w / 2, h, w / 2 * 3, QImage::Format_RGB888)), "failure");
+
+    // With the memory it needs the same child makes the picture.
+    EXPECT_EQ(previewWithLittleMemory(coordinateImage(50, 60)), "picture 59x69");
 }
