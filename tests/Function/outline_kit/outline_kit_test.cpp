@@ -1,6 +1,7 @@
 #include "outline_kit.h"
 #include "pdftestkit.h"
 
+#include "childrun.h"
 #include "failure.h"
 #include "osfile.h"
 #include "textfile.h"
@@ -12,9 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -213,39 +211,18 @@ TEST_F(OutlineKit, AWriteCutShortByAFileSizeLimitNamesTheOsError)
     MyPDFHandler handler(made("big.pdf", 300), PDFHandleMode::NEWLY);
     ASSERT_GT(bytesOf(path("big.pdf")).size(), 8192);
 
-    // The limit holds for a child process only; the child reports the
-    // failure text through a pipe.
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
+    // The limit holds for a child process only.
+    const std::string text = childrun::inChild([&] {
         signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        QByteArray text = "no failure";
+        childrun::limit(RLIMIT_FSIZE, 4096);
         try {
             handler.save2file(target);
         } catch (const common::Failure& e) {
-            text = e.text().toUtf8();
-        } catch (const std::exception& e) {
-            text = QByteArray("other: ") + e.what();
+            return e.text().toStdString();
         }
-        common::writeAll(channel[1], text.constData(), text.size());
-        _exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray text;
-    char chunk[512];
-    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;)
-        text.append(chunk, int(n));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-
-    EXPECT_EQ(text.toStdString(), common::osErrorText(EFBIG, target).toStdString());
+        return std::string("no failure");
+    });
+    EXPECT_EQ(text, common::osErrorText(EFBIG, target).toStdString());
     EXPECT_EQ(bytesOf(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("big.pdf"), QStringLiteral("old.pdf")}));

@@ -1,5 +1,6 @@
 #include "tilecrop.h"
 
+#include "childrun.h"
 #include "failure.h"
 
 #include <QDir>
@@ -10,13 +11,8 @@
 
 #include <set>
 
-#include <csignal>
-#include <cstdio>
 #include <string>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using tilecrop::gridPreview;
 
@@ -132,43 +128,15 @@ private:
 // What gridPreview does with `source` in a child process whose address
 // space may grow by 64 MiB only: "failure", "picture WxH" or how it ended.
 static std::string previewWithLittleMemory(const QImage& source) {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-        const rlimit limit{now + (64u << 20), now + (64u << 20)};
-        setrlimit(RLIMIT_AS, &limit);
-        std::string said;
+    return childrun::inChild([&] {
+        childrun::limit(RLIMIT_AS, childrun::addressSpace() + (64u << 20));
         try {
             const QImage out = gridPreview(source);
-            said = "picture " + std::to_string(out.width()) + "x" + std::to_string(out.height());
+            return "picture " + std::to_string(out.width()) + "x" + std::to_string(out.height());
         } catch (const common::Failure&) {
-            said = "failure";
+            return std::string("failure");
         }
-        if (write(channel[1], said.data(), said.size()) < 0)
-            _exit(2);
-        _exit(0);
-    }
-    ::close(channel[1]);
-    std::string said;
-    char chunk[256];
-    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;)
-        said.append(chunk, size_t(n));
-    ::close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status))
-        return "killed by signal " + std::to_string(WTERMSIG(status));
-    return said;
+    });
 }
 
 TEST(GridPreview, AllocationsThatFailFailClearly) {
