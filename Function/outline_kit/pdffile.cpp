@@ -28,7 +28,6 @@ namespace outline_kit {
 
 using common::openFile;
 using common::osErrorText;
-using common::readFileBytes;
 using common::removeFile;
 using common::replaceFile;
 
@@ -42,10 +41,48 @@ QString folderOf(const QString& path)
 
 }  // namespace
 
+namespace {
+
+// The file opened for reading as a stdio stream. On Windows it is opened
+// with FILE_SHARE_DELETE, so a document can still be saved over it (a
+// temporary file renamed over the path) while it is being read.
+FILE* openForReading(const QString& path)
+{
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        FOLVANE_FAIL(osErrorText(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES,
+                                 path));
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        FOLVANE_FAIL(osErrorText(EMFILE, path));
+    }
+    FILE* file = _fdopen(fd, "rb");
+#else
+    const int fd = openFile(path, O_RDONLY);
+    if (fd < 0)
+        FOLVANE_FAIL(osErrorText(errno, path));
+    FILE* file = fdopen(fd, "rb");
+#endif
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        FOLVANE_FAIL(osErrorText(err, path));
+    }
+    return file;
+}
+
+}  // namespace
+
 std::shared_ptr<PdfSource> PdfSource::open(const QString& path)
 {
     std::shared_ptr<PdfSource> source(new PdfSource);
-    source->bytes_ = readFileBytes(path);
+    source->path_ = path;
     source->description_ = path.toUtf8();
     source->qpdf_ = source->parseAgain();
     source->pages_ = QPDFPageDocumentHelper(*source->qpdf_).getAllPages();
@@ -55,7 +92,7 @@ std::shared_ptr<PdfSource> PdfSource::open(const QString& path)
 std::unique_ptr<QPDF> PdfSource::parseAgain() const
 {
     auto doc = std::make_unique<QPDF>();
-    doc->processMemoryFile(description_.constData(), bytes_.constData(), static_cast<size_t>(bytes_.size()));
+    doc->processFile(description_.constData(), openForReading(path_), true);
     return doc;
 }
 
