@@ -39,10 +39,6 @@ QString folderOf(const QString& path)
     return cut < 0 ? QString() : path.left(cut + 1);
 }
 
-}  // namespace
-
-namespace {
-
 // The file opened for reading as a stdio stream. On Windows it is opened
 // with FILE_SHARE_DELETE, so a document can still be saved over it (a
 // temporary file renamed over the path) while it is being read.
