@@ -152,6 +152,12 @@ void ResultStash::warn_code() {
     run_code = answer == QMessageBox::Yes ? 1 : 0;
 }
 
+void ResultStash::loadStarted() {
+    QtextEdit->clear();
+    btn2->setEnabled(false);
+    btn2->setText(u("正在运行请稍等"));
+}
+
 void ResultStash::ReloadBtn() {
     btn2->setEnabled(true);
     btn2->setText(u("单步执行"));

@@ -54,6 +54,10 @@ public:
     // The confirmation question; sets run_code.
     void warn_code();
 
+    // The running look a load starts with: empty log box, start button
+    // disabled with "正在运行请稍等". The worker queues it by name.
+    Q_INVOKABLE void loadStarted();
+
 signals:
     void Warn_Signal(const QString& warntype, const QString& text);
     void Qwarn_Signal();

@@ -16,8 +16,6 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QPlainTextEdit>
-#include <QPushButton>
 
 #include <nlohmann/json.hpp>
 
@@ -210,11 +208,9 @@ void RunThread::true_run() {
     ResultStash* page = communication;
     try {
         start_time = get_now();
-        QMetaObject::invokeMethod(page, [page] {
-            page->QtextEdit->clear();
-            page->btn2->setEnabled(false);
-            page->btn2->setText(u("正在运行请稍等"));
-        });
+        // By name, not with a lambda: the queued call's record is then Qt's
+        // own, like a queued signal's (Qt is outside ThreadSanitizer's view).
+        QMetaObject::invokeMethod(page, "loadStarted");
         common::makeFolders(QStringLiteral("./log"));
         file_name = common::joinPath(QStringLiteral("./log"),
                                      u("底稿隔页识别结果的Json保存数据库运行日志_") + start_time + QStringLiteral(".txt"));

@@ -248,3 +248,17 @@ TEST_F(Load, ClosingThePageWaitsForItsWorkers) {
     page = nullptr;
     EXPECT_EQ(host->callCount(Op::FunctionLog), 2);
 }
+
+TEST_F(Load, WithoutItsRunLogTheLoadEndsBeforeTouchingTheTable) {
+    addPair("a/0001", resultJson({{"t", "90"}}));
+    previousTable();
+    writeBytes("log", "a file where the log folder belongs");
+    load();
+    ASSERT_EQ(boxes.count(ResultStash::BoxRequest::Kind::Information), 1);
+    EXPECT_EQ(boxes.shown.back().title, u("警告"));
+    EXPECT_EQ(boxes.shown.back().text, u("参数不对，程序报错，请重新输入"));
+    EXPECT_TRUE(page->btn2->isEnabled());
+    EXPECT_EQ(page->btn2->text(), u("单步执行"));
+    EXPECT_TRUE(previousKept());
+    EXPECT_EQ(host->callCount(Op::FunctionLog), 0);
+}

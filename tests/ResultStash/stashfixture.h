@@ -95,7 +95,6 @@ inline QByteArray resultJson(const std::vector<std::pair<const char*, const char
 class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApp();
         old_ = QDir::currentPath();
         QDir::setCurrent(work_.path());
         entry.setHostServices(host);
@@ -155,6 +154,9 @@ protected:
         return QString::fromUtf8(f.readAll());
     }
 
+    struct AppFirst {
+        AppFirst() { ensureApp(); }
+    } app_;  // before the widgets below
     QTemporaryDir work_;
     QString old_;
     std::shared_ptr<plinth::ScriptedHost> host = std::make_shared<plinth::ScriptedHost>();
