@@ -326,13 +326,15 @@ LoadResult RunThread::Json_to_sqlit(const QString& file_path) {
         db.emplace(textvault::workingDbPath(), sqlitedb::Connection::Mode::OpenOrCreate);
 
         const QByteArray bytes = common::readFileBytes(file_path);
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            throw NotJson();
+        // The text is decoded before it is parsed: bad UTF-8 fails the file
+        // even behind a byte-order mark, which the parser would skip.
         const qint64 bad = common::invalidUtf8At(bytes.constData(), bytes.size());
         if (bad >= 0)
             FOLVANE_FAIL(u("'utf-8' codec can't decode byte 0x%1 in position %2: invalid utf-8")
                              .arg(uchar(bytes[int(bad)]), 2, 16, QLatin1Char('0'))
                              .arg(bad));
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            throw NotJson();
         nlohmann::json doc;
         try {
             doc = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());

@@ -66,6 +66,8 @@ TEST_F(Table, EachResultFileGivesItsRowOrItsReport) {
         {"byte-order mark", "pdf1/0014.json", "\xEF\xBB\xBF" + resultJson({{"a", "1"}}), NotJson, {}, nullptr},
         {"no JSON", "pdf1/0015.json", "{\"TextDetections\": [", NotJson, {}, nullptr},
         {"bad UTF-8", "pdf1/0016.json", resultJson({{"a\xFF", "1"}}), General, {}, "utf-8"},
+        {"bad UTF-8 behind a byte-order mark", "pdf1/0016.json", "\xEF\xBB\xBF" + resultJson({{"a\xC0\xAF", "1"}}),
+         General, {}, "byte 0xc0 in position 42"},
         {"missing Confidence", "pdf1/0017.json", "{\"TextDetections\": [{\"DetectedText\": \"a\"}]}", General, {},
          "Confidence"},
         {"null Confidence", "pdf1/0018.json", resultJson({{"a", "null"}}), General, {}, "Confidence"},
