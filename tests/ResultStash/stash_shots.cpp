@@ -43,13 +43,7 @@ void settle() {
 
 bool save(QWidget& page, const QString& folder, const char* name) {
     settle();
-    const QString path = QDir(folder).filePath(QString::fromLatin1(name) + ".png");
-    if (!page.grab().save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return formkit::saveShot(page, QDir(folder).filePath(QString::fromLatin1(name) + ".png"));
 }
 
 }  // namespace
