@@ -200,7 +200,16 @@ TEST_F(Load, TwoLoadsLeaveOnlyTheSecondsRowsAndTheCurrentToken) {
     QFile::remove(pics("a/0001.jpg"));
     QFile::remove(pics("a/0001.json"));
     page->token.set(plinth::Token(u("tok-2")));
-    load();
+    ASSERT_FALSE(page->Finishlabel->isHidden());
+    QPointer<ResultStash::RunThread> first = page->thread1;
+    page->btn2->click();
+    // At once, before the new worker reports anything.
+    EXPECT_EQ(page->ResultStashPBar->value(), 0);
+    EXPECT_TRUE(page->ResultStashPBar->isTextVisible());
+    EXPECT_TRUE(page->Finishlabel->isHidden());
+    EXPECT_EQ(frame(), kBlack);
+    EXPECT_NE(page->thread1, first);
+    finish();
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0][1], "two");
