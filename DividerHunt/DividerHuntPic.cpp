@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,17 +45,17 @@ plinth::FunctionObject& hostOf(QWidget* grandParent) {
 QString get_now() { return common::fileStamp(); }
 
 PageInputs::Texts PageInputs::get() const {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     return texts_;
 }
 
 void PageInputs::set(const Texts& texts) {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     texts_ = texts;
 }
 
 void PageInputs::setStartTime(const QString& startTime) {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     texts_.startTime = startTime;
 }
 
@@ -109,7 +108,7 @@ DividerHuntPic::~DividerHuntPic() {
     if (thread1)
         retired_.push_back(thread1);
     for (runThread* worker : retired_) {
-        worker->wait();
+        worker->reap();
         delete worker;
     }
 }
@@ -276,7 +275,7 @@ void DividerHuntPic::dividerHunt11() {
 void DividerHuntPic::retire(runThread* worker) {
     dropFinished();
     if (worker->isFinished()) {
-        worker->wait();
+        worker->reap();
         delete worker;
         return;
     }
@@ -287,7 +286,7 @@ void DividerHuntPic::retire(runThread* worker) {
 void DividerHuntPic::dropFinished() {
     for (auto it = retired_.begin(); it != retired_.end();) {
         if ((*it)->isFinished()) {
-            (*it)->wait();
+            (*it)->reap();
             delete *it;
             it = retired_.erase(it);
         } else {
@@ -313,10 +312,10 @@ void DividerHuntPic::warn_signal(const QString& title, const QString& word) {
 void DividerHuntPic::thread1Quit() {
     // Only workers that gave up are waited for; a newer run goes on.
     if (thread1 && thread1->gaveUp)
-        thread1->wait();
+        thread1->reap();
     for (runThread* worker : retired_)
         if (worker->gaveUp)
-            worker->wait();
+            worker->reap();
     reload1();
 }
 

@@ -10,11 +10,12 @@
 #include "PageToken.h"
 #include "hostvalue.h"
 
-#include <QMutex>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace DividerHunt {
@@ -37,7 +38,7 @@ public:
     void setStartTime(const QString& startTime);
 
 private:
-    mutable QMutex lock_;
+    mutable std::mutex lock_;
     Texts texts_;
 };
 

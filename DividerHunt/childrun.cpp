@@ -5,7 +5,6 @@
 #include "textfile.h"
 
 #include <QDir>
-#include <QMutexLocker>
 #include <QProcess>
 
 #ifdef _WIN32
@@ -68,19 +67,19 @@ HANDLE jobFor(GroupProcess& proc) {
 RunRegistry::~RunRegistry() = default;
 
 int64_t RunRegistry::enroll() {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     const int64_t run = next_++;
     runs_[run] = Entry{};
     return run;
 }
 
 void RunRegistry::leave(int64_t run) {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     runs_.erase(run);
 }
 
 bool RunRegistry::attach(int64_t run, intptr_t group) {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     auto it = runs_.find(run);
     if (it == runs_.end() || it->second.stopped)
         return false;
@@ -89,7 +88,7 @@ bool RunRegistry::attach(int64_t run, intptr_t group) {
 }
 
 void RunRegistry::detach(int64_t run) {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     auto it = runs_.find(run);
     if (it != runs_.end())
         it->second.group = 0;
@@ -98,7 +97,7 @@ void RunRegistry::detach(int64_t run) {
 ProgramOutcome RunRegistry::runToEnd(int64_t run, const QString& program, const QStringList& args) {
     ProgramOutcome outcome;
     {
-        QMutexLocker hold(&lock_);
+        std::lock_guard<std::mutex> hold(lock_);
         auto it = runs_.find(run);
         if (it != runs_.end() && it->second.stopped)
             return outcome;
@@ -143,7 +142,7 @@ ProgramOutcome RunRegistry::runToEnd(int64_t run, const QString& program, const 
 }
 
 void RunRegistry::killAll() {
-    QMutexLocker hold(&lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     QString refused;
     for (auto& [run, entry] : runs_) {
         entry.stopped = true;

@@ -7,12 +7,12 @@
 // has ended. The stop ends exactly those groups, never processes found by
 // name, so a program of the same name that the page did not start lives on.
 #include <QByteArray>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 namespace DividerHunt {
 
@@ -54,7 +54,7 @@ private:
     bool attach(int64_t run, intptr_t group);  // false: stopped meanwhile
     void detach(int64_t run);
 
-    QMutex lock_;
+    std::mutex lock_;
     int64_t next_ = 1;
     std::map<int64_t, Entry> runs_;
 };

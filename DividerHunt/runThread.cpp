@@ -82,6 +82,14 @@ void runThread::run() {
     }
     if (runs)
         runs->leave(runId);
+    ended_.store(true, std::memory_order_release);
+}
+
+void runThread::reap() {
+    wait();
+    // QThread::wait orders the run before what follows; this load states the
+    // same in a form ThreadSanitizer sees through Qt's uninstrumented code.
+    (void)ended_.load(std::memory_order_acquire);
 }
 
 void runThread::checkSpace() {
@@ -155,8 +163,8 @@ void runThread::true_run() {
     const std::optional<int64_t> count = common::parseInt(process_count1);
     if (!count || *count > processors || *count < 1) {
         const QString text = u8("请输入1-{}的整数").replace(QLatin1String("{}"), QString::number(processors));
-        QMetaObject::invokeMethod(
-            communication, [page = communication] { page->processNumberEdit->clear(); }, Qt::QueuedConnection);
+        // Queued behind the signals already sent; the field is the GUI thread's.
+        QMetaObject::invokeMethod(communication->processNumberEdit, "clear", Qt::QueuedConnection);
         emit communication->signal1(text);
         emit communication->reload_signal();
         emit communication->signal_warn(u8(kWarn), text);

@@ -49,12 +49,17 @@ public:
     // Set just before thread1_signal, the last act of a run it gives up.
     std::atomic<bool> gaveUp{false};
 
+    // Waits until the thread has finished (before the page deletes a worker
+    // or resets after a give-up).
+    void reap();
+
     void run() override;
     void checkSpace();
     void true_run();
     std::vector<sqlitedb::Row> get_url(const QString& urlName) const;
 
 private:
+    std::atomic<bool> ended_{false};
     void giveUp();
     void fail();
     void programFailure(const QString& text, int line);

@@ -96,8 +96,9 @@ TEST_F(PageTest, Refusals) {
         EXPECT_EQ(boxes->warnings, c.warnings);
         EXPECT_EQ(frame(), c.frame);
         EXPECT_EQ(idle(), c.idle);
-        if (!hadRecordFolder)
+        if (!hadRecordFolder) {
             EXPECT_EQ(!runRecord().isEmpty(), c.recordTouched);
+        }
         EXPECT_EQ(programStarted(), c.programStarted);
         const QString tip = !page().oldPathtip->isHidden() ? "old:" + page().oldPathtip->text()
                             : !page().savePathTip->isHidden() ? "save:" + page().savePathTip->text()

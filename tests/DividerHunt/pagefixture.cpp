@@ -196,3 +196,12 @@ QString PageTest::runRecord() const {
 }
 
 bool PageTest::programStarted() const { return QFileInfo::exists(path("fake.ran")); }
+
+#if defined(__SANITIZE_THREAD__)
+// Qt's own libraries are not built with ThreadSanitizer, so the ordering that
+// their locks, event queue and QThread::wait give is invisible to it; reports
+// that pass through them are not about this page.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt5Core.so.5\n";
+}
+#endif
