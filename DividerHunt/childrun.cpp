@@ -43,21 +43,23 @@ protected:
 // A job that kills its processes when its last handle closes; the process
 // joins it and is then let run. Null when the system refuses.
 HANDLE jobFor(GroupProcess& proc) {
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job)
-        return nullptr;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
     const auto* info = proc.pid();
     QT_WARNING_POP
-    if (!info || !AssignProcessToJobObject(job, info->hProcess)) {
-        CloseHandle(job);
-        return nullptr;
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        if (!info || !AssignProcessToJobObject(job, info->hProcess)) {
+            CloseHandle(job);
+            job = nullptr;
+        }
     }
-    ResumeThread(info->hThread);
+    // Let it run in any case; without a job it cannot be stopped.
+    if (info)
+        ResumeThread(info->hThread);
     return job;
 }
 #endif
