@@ -249,3 +249,44 @@ TEST_F(PageTest, RealProgramFindsTheSeparator) {
     EXPECT_EQ(records[0].record.params, params(path("src"), path("pics"), "1", ""));
     EXPECT_EQ(records[0].record.count, 1);
 }
+
+// The worker's own folder tests, for folders that vanish after the page's:
+// run on this thread, so every signal is handled at once.
+TEST_F(PageTest, WorkerRefusesFoldersThatAreGone) {
+    struct Case {
+        QString old, pics, text;
+    };
+    const std::vector<Case> cases = {
+        {"gone", "pics", u8("原路径不存在，请重新输入\n")},
+        {"src", "gone", u8("保存文件不存在，请重新输入\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        fresh();
+        mkdir("src");
+        mkdir("pics");
+        page().OldPdfPathEdit->setText(c.old);
+        page().savaOnePdfEdit->setText(c.pics);
+        DividerHunt::runThread worker(&page());
+        worker.ExePath = fakeProgram();
+        worker.processorCount = [] { return 8; };
+        worker.run();
+        EXPECT_EQ(worker.run_code, 0);
+        EXPECT_EQ(log(), c.text);
+        EXPECT_EQ(events, QStringList({"text:" + c.text, "color:fail", "reload", "quit"}));
+        EXPECT_TRUE(worker.gaveUp);
+        EXPECT_EQ(runRecord(), "");
+        EXPECT_FALSE(programStarted());
+    }
+}
+
+TEST_F(PageTest, WorkerFindsTheEndpointTableBesideItsLibrary) {
+    DividerHunt::runThread worker(&page());
+    const QString lib = QFileInfo(DividerHunt::defaultSheetsiftPath()).absolutePath();  // .../lib/Function
+    EXPECT_TRUE(worker.urldb.endsWith("url.db")) << worker.urldb;
+    EXPECT_FALSE(worker.urldb.contains("/lib/")) << worker.urldb;
+    EXPECT_TRUE(lib.endsWith("/Function")) << lib;
+    // A table that is not there is a failure, never a new file.
+    EXPECT_THROW(worker.get_url("commit"), sqlitedb::SqlError);
+    EXPECT_FALSE(QFileInfo::exists(worker.urldb));
+}
