@@ -12,6 +12,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kTail = u8("crlf\n") + u8("lone\n") + u8("中文行\n") + "last";
@@ -289,4 +295,41 @@ TEST_F(PageTest, WorkerFindsTheEndpointTableBesideItsLibrary) {
     // A table that is not there is a failure, never a new file.
     EXPECT_THROW(worker.get_url("commit"), sqlitedb::SqlError);
     EXPECT_FALSE(QFileInfo::exists(worker.urldb));
+}
+
+// A run record that cannot be removed (held open on Windows): root is kept
+// from it by the immutable flag, anyone else by a read-only folder.
+TEST_F(PageTest, RunRecordThatCannotBeRemoved) {
+    standardFolders();
+    qputenv("FAKESIFT", "silent");
+    start();
+    ASSERT_EQ(runRecord(), path("src") + "|" + path("pics") + "|7|19");
+    const QByteArray record = path("database/cut_Pdf_Db.db").toUtf8();
+    const QByteArray folder = path("database").toUtf8();
+    const auto hold = [&](bool on) {
+        if (geteuid() != 0)
+            return chmod(folder.constData(), on ? 0555 : 0755) == 0;
+        const int fd = open(record.constData(), O_RDONLY);
+        int flags = 0;
+        bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            close(fd);
+        return ok;
+    };
+    if (!hold(true))
+        GTEST_SKIP() << "the file system cannot keep the record";
+    QFile::remove(path("fake.ran"));
+    events.clear();
+    page().processNumberEdit->setText("3");
+    start();
+    hold(false);
+    EXPECT_EQ(boxes->warnings, QStringList({u8("警告|切分PDF文件表目前已被打开。请关闭后使用！\n"),
+                                            u8("警告|获取隔页信息插入失败！\n")}));
+    EXPECT_EQ(events.mid(events.size() - 2), QStringList({"color:fail", "reload"}));
+    EXPECT_EQ(runRecord(), path("src") + "|" + path("pics") + "|7|19");
+    EXPECT_FALSE(programStarted());
+    EXPECT_EQ(frame(), "red");
+    EXPECT_TRUE(idle());
 }
