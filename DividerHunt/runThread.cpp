@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace DividerHunt {
@@ -156,8 +157,9 @@ void runThread::true_run() {
     if (tooLongAhead || len_number == 1)
         return giveUp();
 
-    const int threshold = LightNum.isEmpty() ? 19 : -1;  // -1: read from the text when recorded
-    const int processors = processorCount ? std::max(1, processorCount()) : 1;
+    if (LightNum.isEmpty())
+        LightNum = QStringLiteral("19");
+    const int processors = std::max(1, processorCount());
     if (process_count1.isEmpty())
         process_count1 = QString::number(processors - 1);
     const std::optional<int64_t> count = common::parseInt(process_count1);
@@ -182,14 +184,12 @@ void runThread::true_run() {
         fail();
         run_code = 0;
     }
-    int lightNumber = threshold;
+    int64_t lightNumber = 0;
     try {
-        if (lightNumber < 0) {
-            const std::optional<int64_t> light = common::parseInt(LightNum);
-            if (!light)
-                FOLVANE_FAIL(QStringLiteral("invalid literal for int() with base 10: ") + common::reprText(LightNum));
-            lightNumber = int(*light);
-        }
+        const std::optional<int64_t> light = common::parseInt(LightNum);
+        if (!light)
+            FOLVANE_FAIL(QStringLiteral("invalid literal for int() with base 10: ") + common::reprText(LightNum));
+        lightNumber = *light;
         sqlitedb::Connection db(record, sqlitedb::Connection::Mode::OpenOrCreate);
         db.run(QStringLiteral("CREATE TABLE IF NOT EXISTS  Old_New(OldFilePath varchar(255) , NewFilePath "
                               "varchar(720), ProcessCount INT, LightNum  INT)"));
@@ -218,6 +218,8 @@ void runThread::true_run() {
     emit communication->signal1(u8("执行隔页exe\n"));
     const QStringList args = {OldFilePath, NewFilePath, QString::number(processCount), QString::number(lightNumber)};
     common::printLine(u8("启动隔页exe的参数：") + args.join(QLatin1Char(' ')));
+    if (!runs)
+        FOLVANE_FAIL(QStringLiteral("the run has no registry to be stopped through"));
     const ProgramOutcome outcome = runs->runToEnd(runId, ExePath, args);
     if (outcome.failed) {
         programFailure(outcome.error, __LINE__);

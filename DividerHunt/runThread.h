@@ -7,6 +7,7 @@
 // the page's signals (queued to the GUI thread) and touches no widget. No
 // failure leaves run(): one it meets outside its own handling ends the run
 // red with the page idle, and the trace goes to standard error.
+#include "DividerHuntForm.h"
 #include "hostvalue.h"
 #include "sqlitedb.h"
 
@@ -42,7 +43,7 @@ public:
     // Set by the page before the start: the program, the processor count
     // and the page's run registry with this run's place in it.
     QString ExePath;
-    std::function<int()> processorCount;
+    std::function<int()> processorCount = DividerHuntForm::systemProcessorCount;
     std::shared_ptr<RunRegistry> runs;
     int64_t runId = 0;
 
