@@ -3,6 +3,7 @@
 #include "pagefixture.h"
 
 #include "childrun.h"
+#include "pdfkit.h"
 #include "runThread.h"
 
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
+
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -175,4 +179,62 @@ TEST_F(PageTest, ClosingPageEndsItsRuns) {
     ASSERT_GT(pid, 0);
     page_.reset();
     EXPECT_TRUE(endsSoon(pid));
+}
+
+namespace {
+
+// Processes running this program file, with their process groups.
+std::vector<std::pair<long, long>> processesOf(const QString& program) {
+    std::vector<std::pair<long, long>> found;
+    const QString target = QFileInfo(program).canonicalFilePath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const long pid = entry.toLong(&number);
+        if (!number || !alive(pid) || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() != target)
+            continue;
+        found.emplace_back(pid, long(getpgid(pid_t(pid))));
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(PageTest, StopEndsARealRunWithItsWorkerProcesses) {
+    namespace pk = sheetsift::pdfkit;
+    mkdir("src");
+    const std::vector<pk::Page> pages(3000, pk::filledPage(595, 842, 255, 255, 255));
+    pk::save(path("src/a.pdf"), pages);
+    pk::save(path("src/b.pdf"), pages);
+    mkdir("pics");
+    page().sheetsiftPath = DividerHunt::defaultSheetsiftPath();
+    page().OldPdfPathEdit->setText(path("src"));
+    page().savaOnePdfEdit->setText(path("pics"));
+    page().processNumberEdit->setText("2");
+    page().StartDividerHuntBtn->click();
+
+    // The main process and its two workers, all in one group of their own.
+    std::vector<std::pair<long, long>> before;
+    QElapsedTimer clock;
+    clock.start();
+    while (before.size() < 3 && clock.elapsed() < 20000 && !page().thread1->isFinished()) {
+        settle();
+        before = processesOf(page().sheetsiftPath);
+    }
+    ASSERT_EQ(before.size(), 3u) << "the run ended before its workers were seen";
+    for (const auto& [pid, group] : before) {
+        EXPECT_EQ(group, before[0].second);
+        EXPECT_NE(group, long(getpgrp()));
+    }
+    for (const auto& [pid, group] : before)
+        std::printf("before the stop: pid %ld, group %ld, test's group %ld\n", pid, group, long(getpgrp()));
+    page().stopCut();
+    for (const auto& [pid, group] : before)
+        EXPECT_TRUE(endsSoon(pid)) << pid;
+    std::printf("after the stop: %d processes of the program\n", int(processesOf(page().sheetsiftPath).size()));
+    EXPECT_TRUE(processesOf(page().sheetsiftPath).empty());
+    waitForWorkers();
+    EXPECT_EQ(frame(), "green");
+    EXPECT_TRUE(log().startsWith(u8("执行隔页exe\n停止成功"))) << log();
+    EXPECT_TRUE(log().endsWith(u8("执行完成")));
+    EXPECT_EQ(host->callCount(plinth::ScriptedHost::Op::FunctionLog), 1);
 }
