@@ -316,3 +316,9 @@ TEST_F(PageTest, NoAnswerToTheStopQuestionChangesNothing) {
     EXPECT_EQ(log(), "");
     EXPECT_TRUE(page().endBtn->isEnabled());
 }
+
+TEST_F(PageTest, StandAloneStartRunsAndEnds) {
+    prefstore::InsertDb({"getGe", "a", "b", "", ""});
+    layoutcheck::checkViewerRuns(FOLVANE_BIN_DIR "/DividerHuntStandalone");
+    EXPECT_EQ(storedRow(), "a|b||");  // read, not changed
+}

@@ -39,14 +39,6 @@ QString ScriptedDialogs::chooseFolder(QWidget*, const QString&, const QString&) 
     return chosen;
 }
 
-static QApplication& app() {
-    static int argc = 1;
-    static char name[] = "DividerHunt_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 QString fakeProgram() { return QStringLiteral(FOLVANE_BIN_DIR "/fakesift"); }
 
 bool alive(long pid) {
@@ -66,7 +58,7 @@ long pidIn(const QString& file) {
 }
 
 void PageTest::SetUp() {
-    app();
+    layoutcheck::app();  // the application, offscreen
     ASSERT_TRUE(dir.isValid());
     oldCwd = QDir::currentPath();
     base = dir.path();

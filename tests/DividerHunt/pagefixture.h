@@ -5,6 +5,7 @@
 // signals carried, in order.
 #include "DividerHuntPic.h"
 #include "functionobject.h"
+#include "layoutcheck.h"
 #include "pagedialogs.h"
 #include "scriptedhost.h"
 
@@ -21,7 +22,6 @@
 #include <ostream>
 
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 QString u8(const char* utf8);
 
