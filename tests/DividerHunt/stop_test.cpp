@@ -183,14 +183,17 @@ TEST_F(PageTest, ClosingPageEndsItsRuns) {
 
 namespace {
 
-// Processes running this program file, with their process groups.
+// Processes running this program file in this working folder (tests run
+// side by side), with their process groups.
 std::vector<std::pair<long, long>> processesOf(const QString& program) {
+    const QString here = QDir::current().canonicalPath();
     std::vector<std::pair<long, long>> found;
     const QString target = QFileInfo(program).canonicalFilePath();
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const long pid = entry.toLong(&number);
-        if (!number || !alive(pid) || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() != target)
+        if (!number || !alive(pid) || QFileInfo("/proc/" + entry + "/exe").symLinkTarget() != target ||
+            QFileInfo("/proc/" + entry + "/cwd").symLinkTarget() != here)
             continue;
         found.emplace_back(pid, long(getpgid(pid_t(pid))));
     }
