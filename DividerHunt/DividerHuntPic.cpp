@@ -1,7 +1,7 @@
 #include "DividerHuntPic.h"
 
 #include "MainWinSignals.h"
-#include "childrun.h"
+#include "runregistry.h"
 #include "entryplugin.h"
 #include "failure.h"
 #include "pagedialogs.h"

@@ -1,7 +1,7 @@
 #include "runThread.h"
 
 #include "DividerHuntPic.h"
-#include "childrun.h"
+#include "runregistry.h"
 #include "endpoints.h"
 #include "entryplugin.h"
 #include "failure.h"

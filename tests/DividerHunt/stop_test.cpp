@@ -2,7 +2,7 @@
 // the worker then completes like after a normal end of the program.
 #include "pagefixture.h"
 
-#include "childrun.h"
+#include "runregistry.h"
 #include "pdfkit.h"
 #include "runThread.h"
 

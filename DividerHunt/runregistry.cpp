@@ -1,4 +1,4 @@
-#include "childrun.h"
+#include "runregistry.h"
 
 #include "failure.h"
 #include "osfile.h"
