@@ -1,7 +1,10 @@
 #include "scancorpus.h"
 
+#include "failure.h"
 #include "fsutil.h"
 #include "jsontext.h"
+#include "ledger_forge.h"
+#include "osfile.h"
 #include "pdfkit.h"
 
 #include <QDir>
@@ -136,33 +139,48 @@ pk::Image headedSeparator(std::mt19937& rng, const QString& heading) {
 const char* const kTitles[] = {"货币资金", "库存现金", "银行存款", "应收账款", "其他应收款", "预付款项", "存货",
                                "固定资产", "无形资产", "短期借款", "应付账款", "应交税费", "实收资本", "营业收入",
                                "营业成本", "管理费用", "财务费用", "风险评估", "审计报告", "总则"};
-const char* const kChineseNumbers[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
-
-// The headings of one PDF, one after the other: its top-level entry ("3 …",
-// or "第三章 …" for every third PDF), then second-level entries "3-1 …",
-// "3-2 …", with a third level now and then ("3-2-1 …").
+// The headings of the whole corpus, one after the other: each PDF opens
+// with a top-level entry and holds a few more ("4 …", or "第四章 …" in every
+// third PDF), each followed by second-level entries "4-1 …", "4-2 …", with a
+// third level now and then ("4-2-1 …"). Top-level numbers run on from PDF
+// to PDF, so no two volumes of a corpus share a name.
 class Headings {
 public:
-    explicit Headings(int file) : top_(file + 1), chapter_(file % 3 == 1 && file < 10) {}
-    QString next(std::mt19937& rng) {
+    explicit Headings(int maxLevel) : maxLevel_(maxLevel) {}
+    void startFile(int file) {
+        chapter_ = file % 3 == 1;
+        open_ = true;
+    }
+    Separator next(std::mt19937& rng) {
         const QString title = QString::fromUtf8(kTitles[rng() % std::size(kTitles)]);
-        if (first_) {
-            first_ = false;
-            if (chapter_)
-                return QString::fromUtf8("第%1章 ").arg(QString::fromUtf8(kChineseNumbers[top_ - 1])) + title;
-            return QStringLiteral("%1 ").arg(top_) + title;
+        Separator s;
+        if (open_ || (second_ > 0 && rng() % 4 == 0)) {
+            open_ = false;
+            ++top_;
+            second_ = third_ = 0;
+            topIndex_ = chapter_ ? QString::fromUtf8("第%1章").arg(ledger_forge::change_num_ArabToChinese(top_))
+                                 : QString::number(top_);
+            s.index = topIndex_;
+            s.level = 1;
+        } else if (maxLevel_ >= 3 && second_ > 0 && third_ < 3 && rng() % 4 == 0) {
+            s.index = QStringLiteral("%1-%2-%3").arg(top_).arg(second_).arg(++third_);
+            s.level = 3;
+            s.parent = QStringLiteral("%1-%2").arg(top_).arg(second_);
+        } else {
+            third_ = 0;
+            s.index = QStringLiteral("%1-%2").arg(top_).arg(++second_);
+            s.level = 2;
+            s.parent = topIndex_;
         }
-        if (second_ > 0 && third_ < 3 && rng() % 4 == 0)
-            return QStringLiteral("%1-%2-%3 ").arg(top_).arg(second_).arg(++third_) + title;
-        third_ = 0;
-        return QStringLiteral("%1-%2 ").arg(top_).arg(++second_) + title;
+        s.heading = s.index + " " + title;
+        return s;
     }
 
 private:
-    int top_;
-    bool chapter_;
-    bool first_ = true;
-    int second_ = 0, third_ = 0;
+    int maxLevel_;
+    bool chapter_ = false, open_ = true;
+    int top_ = 0, second_ = 0, third_ = 0;
+    QString topIndex_;
 };
 
 // Files 3 and 4 of every five lie in sub-folders (of every three: file 2).
@@ -177,7 +195,11 @@ void writeTruth(const QString& outDir, const Corpus& corpus) {
     for (const PdfTruth& t : corpus.pdfs) {
         nlohmann::ordered_json seps = nlohmann::ordered_json::array();
         for (const Separator& s : t.separators)
-            seps.push_back({{"page", s.page}, {"heading", s.heading.toStdString()}});
+            seps.push_back({{"page", s.page},
+                            {"heading", s.heading.toStdString()},
+                            {"index", s.index.toStdString()},
+                            {"level", s.level},
+                            {"parent", s.parent.toStdString()}});
         pdfs.push_back({{"path", t.path.toStdString()}, {"pages", t.pages}, {"separators", seps}});
     }
     nlohmann::ordered_json root = {{"pages", corpus.pages}, {"separators", corpus.separators}, {"pdfs", pdfs}};
@@ -203,23 +225,27 @@ Corpus make(const QString& outDir, const Options& o, void (*progress)(const PdfT
     QDir().mkpath(outDir + "/src/volume_b");
     QDir().mkpath(outDir + "/src/volume_c/more");
     Corpus corpus;
+    Headings headings(o.maxLevel);
     std::uniform_real_distribution<double> logPages(std::log(double(o.minPages)), std::log(double(o.maxPages)));
     for (int f = 0; f < o.files; ++f) {
         // One file of each extreme; the others log-uniform between them.
         const int pages = f == 0 ? o.maxPages : f == 1 ? o.minPages : int(std::lround(std::exp(logPages(rng))));
         const QString name = QString("scan_%1.pdf").arg(f, 3, 10, QChar('0'));
-        Headings headings(f);
+        headings.startFile(f);
         PdfTruth truth;
         std::vector<pk::Page> doc;
         for (int p = 0; p < pages; ++p) {
             const bool sep = p == 0 || rng() % unsigned(std::max(1, o.separatorEvery)) == 0;
             pk::Page page;
             if (sep && o.headings) {
-                const QString heading = headings.next(headingRng);
-                truth.separators.push_back({p + 1, heading});
-                page = pk::imagePage(595, 842, headedSeparator(headingRng, heading));
+                Separator s = headings.next(headingRng);
+                s.page = p + 1;
+                truth.separators.push_back(s);
+                page = pk::imagePage(595, 842, headedSeparator(headingRng, s.heading));
             } else if (sep) {
-                truth.separators.push_back({p + 1, QString()});
+                Separator s;
+                s.page = p + 1;
+                truth.separators.push_back(s);
                 page = pk::imagePage(595, 842, separators[rng() % separators.size()]);
             } else {
                 page = pk::imagePage(595, 842, scans[rng() % scans.size()]);
@@ -239,6 +265,34 @@ Corpus make(const QString& outDir, const Options& o, void (*progress)(const PdfT
     }
     writeWholeFile(outDir + "/pages.txt", QByteArray::number(corpus.pages) + "\n");
     writeTruth(outDir, corpus);
+    return corpus;
+}
+
+Corpus readTruth(const QString& outDir) {
+    const QString file = outDir + "/truth.json";
+    Corpus corpus;
+    try {
+        const nlohmann::json root = nlohmann::json::parse(common::readFileBytes(file).toStdString());
+        corpus.pages = root.at("pages").get<long long>();
+        corpus.separators = root.at("separators").get<long long>();
+        for (const auto& pdf : root.at("pdfs")) {
+            PdfTruth t;
+            t.path = QString::fromStdString(pdf.at("path").get<std::string>());
+            t.pages = pdf.at("pages").get<int>();
+            for (const auto& sep : pdf.at("separators")) {
+                Separator s;
+                s.page = sep.at("page").get<int>();
+                s.heading = QString::fromStdString(sep.value("heading", std::string()));
+                s.index = QString::fromStdString(sep.value("index", std::string()));
+                s.level = sep.value("level", 0);
+                s.parent = QString::fromStdString(sep.value("parent", std::string()));
+                t.separators.push_back(s);
+            }
+            corpus.pdfs.push_back(t);
+        }
+    } catch (const nlohmann::json::exception& e) {
+        FOLVANE_FAIL(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(e.what())));
+    }
     return corpus;
 }
 

@@ -21,11 +21,16 @@ struct Options {
     int separatorEvery = 20;  // about one page in this many is a separator (page 1 always)
     bool headings = false;  // Chinese headings, skew and the text layer (needs a QGuiApplication and a CJK font)
     int subFolderEvery = 5;  // files 3 and 4 of each five lie in sub-folders (of each three: file 2)
+    int maxLevel = 3;        // deepest index level of the headings (2 or 3)
 };
 
+// A separator sheet; without headings only its page is set.
 struct Separator {
     int page = 0;     // 1-based
-    QString heading;  // empty without headings
+    QString heading;  // "4-2 货币资金": the index, a blank, the title
+    QString index;    // "4-2", "第四章"
+    int level = 0;    // 1 for "4" and "第四章", 2 for "4-2", 3 for "4-2-1"
+    QString parent;   // the enclosing heading's index; empty at level 1
 };
 
 struct PdfTruth {
@@ -45,8 +50,13 @@ struct Corpus {
 // progress, when given, is called after each file.
 Corpus make(const QString& outDir, const Options& options, void (*progress)(const PdfTruth&) = nullptr);
 
-// The small corpus of the end-to-end test: 3 PDFs of about 20 pages, 12
-// separators with two levels of index, one PDF in a sub-folder.
+// The corpus that make() wrote to outDir, from its truth file; throws
+// common::Failure when the file is missing or not such a file.
+Corpus readTruth(const QString& outDir);
+
+// The small corpus of the end-to-end test: 3 PDFs of about 20 pages, about
+// 12 separators, a few top-level entries in each PDF with second-level ones
+// and a third level now and then, one PDF in a sub-folder.
 Options smallCorpus();
 // The large one, on demand: 2,000+ pages with headings.
 Options largeCorpus();

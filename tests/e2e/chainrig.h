@@ -1,0 +1,59 @@
+#pragma once
+// The end-to-end tests' rig: the small corpus made once per test program, a
+// working folder of each test's own with a copy of the sources, the
+// installation settings (recognition client, local host) written there,
+// every page's boxes answered, and waits on a page's own signals.
+#include "chaincheck.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+
+namespace e2e {
+
+QString u(const char* utf8);
+
+// The small corpus, made on first use (its folder lives as long as the
+// program).
+const QString& corpusFolder();
+const chaincheck::sc::Corpus& corpus();
+
+// Copies a folder tree (files and sub-folders).
+void copyTree(const QString& from, const QString& to);
+
+// Runs the event loop until done() holds or timeoutMs passes; false on the
+// time-out.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 120000);
+
+// Boxes of every page, answered: questions Yes, the rest OK; every box's
+// "title|text" is kept, in order.
+struct Boxes {
+    QStringList shown;
+};
+void answerBoxes(const std::shared_ptr<Boxes>& boxes);
+void releaseBoxes();
+
+class ChainTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString path(const QString& rel) const { return work_.filePath(rel); }
+    // The settings file: scripted recognition (its script written from the
+    // truth file for the picture folder) or the offline recogniser.
+    void useSettings(bool scripted);
+
+    QTemporaryDir work_;
+    QString oldCwd_;
+    std::shared_ptr<Boxes> boxes = std::make_shared<Boxes>();
+    QString src, pics, out, moved;  // the user's folders
+};
+
+}  // namespace e2e
