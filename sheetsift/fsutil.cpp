@@ -19,22 +19,6 @@ namespace fs = std::filesystem;
 
 namespace sheetsift {
 
-fs::path fsPath(const QString& path) {
-#ifdef _WIN32
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(path.toStdString());
-#endif
-}
-
-QString fromFsPath(const fs::path& path) {
-#ifdef _WIN32
-    return QString::fromStdWString(path.wstring());
-#else
-    return QString::fromStdString(path.string());
-#endif
-}
-
 static QString reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message().c_str()); }
 
 bool isFolder(const QString& path) {

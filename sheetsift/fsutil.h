@@ -1,6 +1,8 @@
 #pragma once
 // File-system steps of the program, on std::filesystem with the path texts
 // of the system (UTF-8 bytes off Windows, wide characters on it).
+#include "fswalk.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,8 +11,8 @@
 
 namespace sheetsift {
 
-std::filesystem::path fsPath(const QString& path);
-QString fromFsPath(const std::filesystem::path& path);
+using common::fromFsPath;
+using common::fsPath;
 
 // Follows links, like a plain "is it a folder" test.
 bool isFolder(const QString& path);

@@ -22,32 +22,14 @@ namespace sheetsift {
 
 static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
-static void walk(const QString& folderText, const fs::path& folder, QStringList& out) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return;
-    std::vector<fs::path> subfolders;
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        std::error_code kind;
-        // Links to folders count as folders but are not walked into.
-        if (entry.is_directory(kind)) {
-            if (!entry.is_symlink(kind))
-                subfolders.push_back(entry.path().filename());
-            continue;
-        }
-        const QString name = fromFsPath(entry.path().filename());
-        if (name.endsWith(QLatin1String(".pdf")))
-            out << common::joinPath(folderText, name);
-    }
-    for (const fs::path& sub : subfolders)
-        walk(common::joinPath(folderText, fromFsPath(sub)), folder / sub, out);
-}
-
 QStringList findPdfs(const QString& folder) {
     QStringList out;
-    walk(folder, fsPath(folder), out);
+    common::walkTree(folder, [&](const common::FolderListing& listing) {
+        for (const QString& name : listing.files)
+            if (name.endsWith(QLatin1String(".pdf")))
+                out << common::joinPath(listing.folder, name);
+        return true;
+    });
     return out;
 }
 

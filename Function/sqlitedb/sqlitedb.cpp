@@ -13,7 +13,9 @@ namespace sqlitedb {
 #define SQL_FAIL(text) throw SqlError((text), __FILE__, __LINE__)
 
 Connection::Connection(const QString& path, Mode mode) : path_(path) {
-    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::OpenOrCreate ? SQLITE_OPEN_CREATE : 0);
+    const int flags = mode == Mode::ReadOnly       ? SQLITE_OPEN_READONLY
+                      : mode == Mode::OpenOrCreate ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                   : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
@@ -66,9 +68,17 @@ Result Connection::run(const QString& sql, const std::vector<Value>& params) {
         if (rc != SQLITE_ROW)
             SQL_FAIL(QString::fromUtf8(sqlite3_errmsg(db_)));
         Row row;
+        std::vector<Kind> kinds;
         row.reserve(size_t(ncol));
+        kinds.reserve(size_t(ncol));
         for (int c = 0; c < ncol; ++c) {
-            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+            const int type = sqlite3_column_type(stmt, c);
+            kinds.push_back(type == SQLITE_INTEGER ? Kind::Integer
+                            : type == SQLITE_FLOAT ? Kind::Real
+                            : type == SQLITE_TEXT  ? Kind::Text
+                            : type == SQLITE_BLOB  ? Kind::Blob
+                                                   : Kind::Null);
+            if (type == SQLITE_NULL) {
                 row.emplace_back();
             } else {
                 const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
@@ -76,6 +86,7 @@ Result Connection::run(const QString& sql, const std::vector<Value>& params) {
             }
         }
         result.rows.push_back(std::move(row));
+        result.kinds.push_back(std::move(kinds));
     }
     return result;
 }

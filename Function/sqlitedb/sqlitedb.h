@@ -21,16 +21,22 @@ public:
     using common::Failure::Failure;
 };
 
+// The storage class SQLite gave a value (a row's values are all texts).
+enum class Kind { Null, Integer, Real, Text, Blob };
+
 struct Result {
     std::vector<QString> columns;
     std::vector<Row> rows;
+    std::vector<std::vector<Kind>> kinds;  // parallel to rows
 };
 
 class Connection {
 public:
-    enum class Mode { OpenOnly, OpenOrCreate };
+    // ReadOnly: an installation's file, never changed and never created.
+    enum class Mode { OpenOnly, OpenOrCreate, ReadOnly };
 
-    // Throws SqlError when the file cannot be opened (or, OpenOnly, is absent).
+    // Throws SqlError when the file cannot be opened (or, OpenOnly and
+    // ReadOnly, is absent).
     Connection(const QString& path, Mode mode);
     ~Connection();
     Connection(const Connection&) = delete;

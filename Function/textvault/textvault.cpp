@@ -1,5 +1,6 @@
 #include "textvault.h"
 
+#include "modulepath.h"
 #include "numtext.h"
 #include "osfile.h"
 #include "pathjoin.h"
@@ -9,11 +10,6 @@
 
 #include <cerrno>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace textvault {
 
@@ -28,21 +24,7 @@ Value::Value(int number) : text_(common::intText(number)) {}
 Value::Value(int64_t number) : text_(common::intText(number)) {}
 Value::Value(double number) : text_(common::floatText(number)) {}
 
-QString moduleFolder() {
-#ifdef Q_OS_WIN
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&moduleFolder), &module);
-    wchar_t path[32768];
-    const DWORD n = GetModuleFileNameW(module, path, DWORD(std::size(path)));
-    return QFileInfo(QString::fromWCharArray(path, int(n))).absolutePath();
-#else
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&moduleFolder), &info) == 0 || !info.dli_fname)
-        FOLVANE_FAIL(QStringLiteral("cannot tell the folder of the textvault module"));
-    return QFileInfo(QString::fromUtf8(info.dli_fname)).absolutePath();
-#endif
-}
+QString moduleFolder() { return common::moduleFolderOf(reinterpret_cast<const void*>(&moduleFolder)); }
 
 static QString besideModule(const QString& folder) {
     return common::joinPath(folder.isEmpty() ? moduleFolder() : folder, QString::fromUtf8(kFileName));
