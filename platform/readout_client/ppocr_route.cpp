@@ -1,12 +1,14 @@
 #include "ppocr_route.h"
 
 #include "failure.h"
+#include "modulepath.h"
 #include "osfile.h"
 #include "pathjoin.h"
 #include "readout_client.h"
 #include "settings.h"
 #include "textfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
@@ -94,7 +96,13 @@ QString loadRuntime() {
         return QStringLiteral("无法加载 ") + QString::fromLatin1(kRuntimeLibrary);
     const auto getApiBase = reinterpret_cast<GetApiBase>(GetProcAddress(lib, "OrtGetApiBase"));
 #else
-    void* lib = dlopen(kRuntimeLibrary, RTLD_NOW | RTLD_LOCAL);
+    // Beside this library first, where the build puts it, then wherever
+    // the system looks. By full path: a sanitizer's dlopen does not search
+    // the caller's run path.
+    const QString beside = common::joinPath(common::moduleFolderOf(reinterpret_cast<const void*>(&loadRuntime)),
+                                            QString::fromLatin1(kRuntimeLibrary));
+    void* lib = QFileInfo(beside).isFile() ? dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL)
+                                           : dlopen(kRuntimeLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return QStringLiteral("无法加载 ONNX Runtime：") + QString::fromLocal8Bit(dlerror());
     const auto getApiBase = reinterpret_cast<GetApiBase>(dlsym(lib, "OrtGetApiBase"));
