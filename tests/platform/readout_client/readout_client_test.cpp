@@ -231,7 +231,7 @@ TEST_F(Ppocr, BlankAndGrainySheetsHaveNoText) {
         const QString reply = readout_client_baidu_nopos(save(sheet, QStringLiteral("b%1.jpg").arg(n++)), "t", 0, 0, 0, 0);
         EXPECT_TRUE(reply.startsWith(kNoTextPrefix)) << reply.toStdString();
     }
-    // Margins that leave nothing.
+    // Margins that cut the heading away.
     const QString path = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "m.jpg");
     EXPECT_TRUE(readout_client_baidu_nopos(path, "t", 4, 4, 4, 4).startsWith(kNoTextPrefix));
 }
