@@ -255,7 +255,7 @@ QString cloudErrorText(const QString& code, const QString& message) {
 namespace {
 
 // The Tesseract route: text bands found by the row profile, each read as
-// one line. Empty with *error set when the engine fails.
+// one line. False with *error set when the engine fails.
 bool readWithTesseract(const QImage& decoded, std::vector<Line>* lines, QString* error) {
     const QImage picture = decoded.convertToFormat(QImage::Format_Grayscale8);
     tesseract::TessBaseAPI* api = mainEngine(error);
