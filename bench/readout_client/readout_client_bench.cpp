@@ -91,7 +91,7 @@ int main() {
                         {"ppocr, detector 960", Engine::Ppocr, 960},
                         {"tesseract", Engine::Tesseract, 0}};
     std::printf("| engine | exact headings | pictures/s, 4 threads | ms/picture, 1 thread |\n|---|---|---|---|\n");
-    QStringList misreads;
+    QStringList misreads, firstCalls;
     for (const Run& run : runs) {
         const QString ini = dir.filePath(QStringLiteral("folvane.ini"));
         QFile f(ini);
@@ -101,12 +101,16 @@ int main() {
         settings::useFile(ini);
         // Models loaded before the clock starts (Tesseract starts an engine
         // in each new thread, inside the timed runs).
+        QElapsedTimer timer;
+        timer.start();
         readout_client::recogniseOffline(paths[0], 0, 0, 0, 0, run.engine);
+        firstCalls << QStringLiteral("%1: first picture, engine start included: %2 ms")
+                          .arg(QString::fromLatin1(run.name))
+                          .arg(timer.elapsed());
 
         std::vector<QString> replies(size_t(paths.size()));
         std::atomic<int> next{0};
-        QElapsedTimer timer;
-        timer.start();
+        timer.restart();
         std::vector<std::thread> pool;
         for (int t = 0; t < 4; ++t)
             pool.emplace_back([&] {
@@ -136,7 +140,7 @@ int main() {
         std::printf("| %s | %d of %d | %.1f | %.0f |\n", run.name, exact, count, count / four, one);
     }
     std::printf("\n");
-    for (const QString& m : misreads)
+    for (const QString& m : firstCalls + misreads)
         std::printf("%s\n", qPrintable(m));
     return 0;
 }
