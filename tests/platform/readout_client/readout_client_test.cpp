@@ -247,6 +247,15 @@ TEST_F(Ppocr, LinesComeTopToBottomThenLeftToRight) {
     // shares its row.
     EXPECT_EQ(parseReply(reply).lines, QStringList({u("货币资金"), u("应收账款"), u("3-2"), u("银行存款"), u("第三章总则")}))
         << reply.toStdString();
+
+    // Lines set close together (1.2 line height) stay apart.
+    const QImage tight = testpictures::separatorSheet(
+        kPaleYellow, {TextAt{u("应收账款明细表"), QPoint(100, 300), 32}, TextAt{u("其他应付款明细"), QPoint(100, 338), 32},
+                      TextAt{u("第十一章 审计报告"), QPoint(100, 376), 32}});
+    const QString tightReply = readout_client_baidu_nopos(save(tight, "tight.jpg"), "t", 0, 0, 0, 0);
+    ASSERT_FALSE(tightReply.startsWith("[TencentCloud")) << tightReply.toStdString();
+    EXPECT_EQ(parseReply(tightReply).lines, QStringList({u("应收账款明细表"), u("其他应付款明细"), u("第十一章审计报告")}))
+        << tightReply.toStdString();
 }
 
 TEST_F(Ppocr, FourThreadsReadAsOne) {
