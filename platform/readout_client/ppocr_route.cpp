@@ -74,7 +74,7 @@ struct State {
 };
 
 // Never destroyed: sessions must not go away under a thread that still
-// recognises while the process exits.
+// recognises while the process exits, nor the runtime before its sessions.
 State& state() {
     static State* s = new State;
     return *s;
@@ -99,9 +99,14 @@ QString loadRuntime() {
     // Beside this library first, where the build puts it, then wherever
     // the system looks. By full path: a sanitizer's dlopen does not search
     // the caller's run path.
-    const QString beside = common::joinPath(common::moduleFolderOf(reinterpret_cast<const void*>(&loadRuntime)),
-                                            QString::fromLatin1(kRuntimeLibrary));
-    void* lib = QFileInfo(beside).isFile() ? dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL)
+    QString beside;
+    try {
+        beside = common::joinPath(common::moduleFolderOf(reinterpret_cast<const void*>(&loadRuntime)),
+                                  QString::fromLatin1(kRuntimeLibrary));
+    } catch (const std::exception&) {
+        // Where this library lies is unknown: the system's search alone.
+    }
+    void* lib = !beside.isEmpty() && QFileInfo(beside).isFile() ? dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL)
                                            : dlopen(kRuntimeLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return QStringLiteral("无法加载 ONNX Runtime：") + QString::fromLocal8Bit(dlerror());
@@ -122,7 +127,7 @@ QString loadRuntime() {
 Ort::Session openSession(const Ort::Env& env, const QString& folder, const char* name) {
     const QString path = common::joinPath(folder, QString::fromLatin1(name));
     if (!QFileInfo(path).isFile())
-        FOLVANE_FAIL(QStringLiteral("找不到模型文件：") + path);
+        FOLVANE_FAIL(QStringLiteral("找不到模型文件：") + common::shownPath(path));
     // Read through Qt so that any Unicode path works.
     const QByteArray bytes = common::readFileBytes(path);
     Ort::SessionOptions options;
@@ -134,7 +139,7 @@ Ort::Session openSession(const Ort::Env& env, const QString& folder, const char*
     try {
         return Ort::Session(env, bytes.constData(), size_t(bytes.size()), options);
     } catch (const Ort::Exception& e) {
-        FOLVANE_FAIL(QStringLiteral("模型文件无法使用：") + path + QStringLiteral("（") + QString::fromUtf8(e.what()) +
+        FOLVANE_FAIL(QStringLiteral("模型文件无法使用：") + common::shownPath(path) + QStringLiteral("（") + QString::fromUtf8(e.what()) +
                      QStringLiteral("）"));
     }
 }
@@ -151,7 +156,7 @@ std::shared_ptr<Models> loadModels(const Ort::Env& env, const QString& folder) {
 
     const QString keysPath = common::joinPath(folder, QString::fromLatin1(kKeysFile));
     if (!QFileInfo(keysPath).isFile())
-        FOLVANE_FAIL(QStringLiteral("找不到模型文件：") + keysPath);
+        FOLVANE_FAIL(QStringLiteral("找不到模型文件：") + common::shownPath(keysPath));
     const QByteArray bytes = common::readFileBytes(keysPath);
     QStringList keys = common::utf8Text(bytes.constData(), bytes.size()).split(QLatin1Char('\n'));
     if (!keys.isEmpty() && keys.last().isEmpty())
@@ -162,7 +167,7 @@ std::shared_ptr<Models> loadModels(const Ort::Env& env, const QString& folder) {
     m->keys << QString() << keys << QStringLiteral(" ");
     const std::vector<int64_t> shape = m->recogniser.GetOutputTypeInfo(0).GetTensorTypeAndShapeInfo().GetShape();
     if (shape.size() != 3 || (shape[2] > 0 && shape[2] != m->keys.size()))
-        FOLVANE_FAIL(QStringLiteral("字符表与识别模型不符：") + keysPath);
+        FOLVANE_FAIL(QStringLiteral("字符表与识别模型不符：") + common::shownPath(keysPath));
     return m;
 }
 
