@@ -2,7 +2,7 @@
 // would: a local host answers the account operations, the entry is loaded
 // from the plug-in library and shown in a working folder of its own.
 //
-//   folvane [--workdir DIR] [--sign-in] [--quit-after MS] [--shot FILE] [--plugin PATH]
+//   folvane [--workdir DIR] [--sign-in] [--quit-after MS] [--shot FILE] [--shot-content FILE] [--entry PATH]
 #include "desktophost.h"
 
 #include "entryplugin.h"
@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace {
@@ -54,12 +55,19 @@ int main(int argc, char** argv) {
     const QCommandLineOption shotOpt(QStringLiteral("shot"), QStringLiteral("Save a picture of the window to FILE "
                                                                             "before quitting."),
                                      QStringLiteral("FILE"));
-    const QCommandLineOption pluginOpt(QStringLiteral("plugin"), QStringLiteral("The plug-in library."),
+    const QCommandLineOption contentShotOpt(QStringLiteral("shot-content"),
+                                            QStringLiteral("Save a picture of the whole main window (all five "
+                                                           "pages) to FILE before quitting."),
+                                            QStringLiteral("FILE"));
+    // Not "--plugin": Qt's own start-up takes that one.
+    const QCommandLineOption pluginOpt(QStringLiteral("entry"), QStringLiteral("The plug-in library to load."),
                                        QStringLiteral("PATH"), desktop::defaultPluginPath());
-    cli.addOptions({workdirOpt, signInOpt, quitOpt, shotOpt, pluginOpt});
+    cli.addOptions({workdirOpt, signInOpt, quitOpt, shotOpt, contentShotOpt, pluginOpt});
     cli.process(app);
 
     const QString shot = cli.isSet(shotOpt) ? QDir::current().absoluteFilePath(cli.value(shotOpt)) : QString();
+    const QString contentShot =
+        cli.isSet(contentShotOpt) ? QDir::current().absoluteFilePath(cli.value(contentShotOpt)) : QString();
     const QString workdir = QDir::current().absoluteFilePath(cli.value(workdirOpt));
     auto host = std::make_shared<plinth::LocalHost>();
     std::unique_ptr<account_service::AccountService> account;
@@ -80,7 +88,8 @@ int main(int argc, char** argv) {
     QString error;
     QWidget* entry = plinth::loadEntry(cli.value(pluginOpt), nullptr, token, &error);
     if (!entry) {
-        common::printErrorLine(QStringLiteral("folvane: ") + error);
+        common::printErrorLine(QStringLiteral("folvane: cannot load the plug-in ") + cli.value(pluginOpt) +
+                               QStringLiteral(": ") + error);
         return 1;
     }
     entry->resize(880, 900);
@@ -90,6 +99,9 @@ int main(int argc, char** argv) {
         QTimer::singleShot(cli.value(quitOpt).toInt(), &app, [&] {
             if (!shot.isEmpty() && !entry->grab().save(shot))
                 common::printErrorLine(QStringLiteral("folvane: cannot save ") + shot);
+            auto* area = qobject_cast<QScrollArea*>(entry);
+            if (!contentShot.isEmpty() && !(area && area->widget() && area->widget()->grab().save(contentShot)))
+                common::printErrorLine(QStringLiteral("folvane: cannot save ") + contentShot);
             app.quit();
         });
     }
