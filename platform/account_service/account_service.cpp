@@ -49,6 +49,11 @@ namespace {
 
 using Route = std::pair<QString, QString>;  // method, path
 
+// The server adds the connection's addresses to the headers; they were not sent.
+bool isServerNote(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
 struct RouteScript {
     std::deque<Reply> queued;
     Handler standing;
@@ -109,7 +114,8 @@ AccountService::AccountService() : state_(std::make_shared<State>()) {
         req.path = QString::fromStdString(in.path);
         req.query = q >= 0 ? target.mid(q + 1) : QString();
         for (const auto& [key, value] : in.headers)
-            req.headers.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
+            if (!isServerNote(key))
+                req.headers.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
         req.body = QByteArray::fromStdString(in.body);
         req.atMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s->started)
                        .count();

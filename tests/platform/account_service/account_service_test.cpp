@@ -64,6 +64,8 @@ TEST(AccountService, EveryRequestIsRecordedWithHeadersBodyAndQuery) {
     EXPECT_EQ(p.header("Authorization").value_or(""), "bearer abc");
     EXPECT_EQ(p.header("Content-Type").value_or(""), "application/octet-stream");
     EXPECT_FALSE(p.header("Cookie").has_value());
+    for (const auto& [name, value] : p.headers)
+        EXPECT_FALSE(name.startsWith("REMOTE_") || name.startsWith("LOCAL_")) << name.toStdString();
     EXPECT_EQ(p.body, QByteArray("body"));  // the C string literal ends at its NUL
     EXPECT_EQ(all[1].method, "GET");
     EXPECT_LE(all[0].atMs, all[1].atMs);
