@@ -28,7 +28,7 @@ QString entryDescription() {
                        QString::fromUtf8("包名：Helmstead"),
                        QString::fromUtf8("版本号：0.3.19.13"),
                        QString::fromUtf8("作者：Folvane 开发组"),
-                       QString::fromUtf8("使用教程：见安装目录中的 README.md"),
+                       QString::fromUtf8("教程地址：https://folvane.example/tutorial"),
                        rule,
                        QString()}
         .join(QLatin1Char('\n'));
