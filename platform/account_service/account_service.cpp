@@ -5,12 +5,11 @@
 
 #include <httplib.h>
 
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace account_service {
@@ -67,7 +66,7 @@ struct AccountService::State {
     int port = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
-    mutable QMutex lock;
+    mutable std::mutex lock;
     std::map<Route, RouteScript> routes;
     std::vector<Request> log;
 
@@ -75,7 +74,7 @@ struct AccountService::State {
     Reply answer(const Request& req) {
         Handler handler;
         {
-            QMutexLocker g(&lock);
+            std::lock_guard<std::mutex> g(lock);
             log.push_back(req);
             for (const Route& key : {Route{req.method, req.path}, Route{QStringLiteral("*"), req.path}}) {
                 auto it = routes.find(key);
@@ -158,7 +157,7 @@ QString AccountService::hostAndPort() const { return QStringLiteral("127.0.0.1:%
 QString AccountService::url(const QString& path) const { return QStringLiteral("http://") + hostAndPort() + path; }
 
 void AccountService::reply(const QString& method, const QString& path, const Reply& reply) {
-    QMutexLocker g(&state_->lock);
+    std::lock_guard<std::mutex> g(state_->lock);
     state_->routes[{method, path}].queued.push_back(reply);
 }
 
@@ -167,7 +166,7 @@ void AccountService::replyAlways(const QString& method, const QString& path, con
 }
 
 void AccountService::handle(const QString& method, const QString& path, Handler handler) {
-    QMutexLocker g(&state_->lock);
+    std::lock_guard<std::mutex> g(state_->lock);
     state_->routes[{method, path}].standing = std::move(handler);
 }
 
@@ -201,7 +200,7 @@ void AccountService::serveSignIn(const QString& signInPath, const QString& funLi
 }
 
 std::vector<Request> AccountService::requests() const {
-    QMutexLocker g(&state_->lock);
+    std::lock_guard<std::mutex> g(state_->lock);
     return state_->log;
 }
 
@@ -214,7 +213,7 @@ std::vector<Request> AccountService::requests(const QString& method, const QStri
 }
 
 void AccountService::clearRequests() {
-    QMutexLocker g(&state_->lock);
+    std::lock_guard<std::mutex> g(state_->lock);
     state_->log.clear();
 }
 
