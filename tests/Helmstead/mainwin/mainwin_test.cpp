@@ -119,6 +119,9 @@ TEST_F(MainWindow, PagesArrowsTitlesAndTheStatusLine) {
     }
     // Each page keeps the size its layout gives it.
     EXPECT_EQ(main.DividerHuntPicWidget->size(), DividerHunt::DividerHuntPic().size());
+    EXPECT_EQ(main.OcrPWidget->size(), TextHarvest::OcrParameter().size());
+    EXPECT_EQ(main.ResultStashWidget->size(), ResultStash::ResultStash().size());
+    EXPECT_EQ(main.OcrTableWidget->size(), IndexSheet::OcrTable().size());
     EXPECT_EQ(main.SplitPdfWidget->size(), BinderCarve::SplitPdf().size());
     EXPECT_EQ(main.DividerHuntPicWidget->grandParent, &entry);
     EXPECT_EQ(main.OcrPWidget->grandParent, &entry);
