@@ -141,6 +141,8 @@ TEST_F(MainWindow, PagesArrowsTitlesAndTheStatusLine) {
 
 TEST_F(MainWindow, TheStyleSheetIsWholeValidAndReplacesThePagesOwn) {
     EXPECT_EQ(QString::fromUtf8(helmstead::style), expectedStyle());
+    // The results page sets a sheet of its own; the main window's replaces it.
+    EXPECT_NE(ResultStash::ResultStash().styleSheet(), QString::fromUtf8(helmstead::style));
 
     static QStringList warnings;
     warnings.clear();
