@@ -330,3 +330,26 @@ TEST_F(Entry, TheHostLoadsThePlugInWithItsMetadata) {
     EXPECT_EQ(e->token, QString("tok"));
     EXPECT_EQ(pageTokens(*e), std::vector<Token>(5, QString("tok")));
 }
+
+TEST(CopyFolder, CopiesTheWholeTreeAndNeverOverwrites) {
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath("src");
+    QDir().mkpath(from + "/a/b");
+    QDir().mkpath(from + "/empty");
+    for (const char* name : {"top.txt", "a/mid.txt", "a/b/deep.bin"}) {
+        QFile f(from + "/" + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(name);
+    }
+    const QString to = tmp.filePath("lib/deeper/dst");
+    helmstead::copyFolder(from, to);
+    for (const char* name : {"top.txt", "a/mid.txt", "a/b/deep.bin"}) {
+        QFile f(to + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(f.readAll(), QByteArray(name));
+    }
+    EXPECT_TRUE(QFileInfo(to + "/empty").isDir());
+    EXPECT_THROW(helmstead::copyFolder(from, to), common::Failure);
+    EXPECT_THROW(helmstead::copyFolder(tmp.filePath("missing"), tmp.filePath("x")), common::Failure);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x")));
+}
