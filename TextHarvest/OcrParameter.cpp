@@ -76,7 +76,7 @@ OcrParameter::~OcrParameter() {
 }
 
 void OcrParameter::updateView() {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     view_.top = ImagetopEdit->text();
     view_.bottom = ImageBottomEdit->text();
     view_.left = ImageLeftEdit->text();
@@ -85,32 +85,32 @@ void OcrParameter::updateView() {
 }
 
 void OcrParameter::setFilePath(const QString& path) {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     FilePath = path;
 }
 
 QString OcrParameter::filePath() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return FilePath;
 }
 
 void OcrParameter::setOCRtoken(const QString& serviceToken) {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     OCRtoken = serviceToken;
 }
 
 QString OcrParameter::ocrToken() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return OCRtoken;
 }
 
 PageView OcrParameter::view() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return view_;
 }
 
 QString OcrParameter::startTime() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return view_.startTime;
 }
 
@@ -236,7 +236,7 @@ void OcrParameter::true_run() {
         QtextEdit->clear();
         const QString root = filePath();
         {
-            QMutexLocker lock(&lock_);
+            std::lock_guard<std::mutex> lock(lock_);
             view_.startTime = common::recordStamp();
         }
         auto* worker = new NowThread(user, root, this, 4, token.get(), host());

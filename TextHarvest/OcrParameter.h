@@ -14,7 +14,6 @@
 #include "PageToken.h"
 #include "hostvalue.h"
 
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -116,7 +115,7 @@ private:
     void retire(QThread* worker);
     void updateView();
 
-    mutable QMutex lock_;
+    mutable std::mutex lock_;  // a pthread mutex, which ThreadSanitizer sees
     QString FilePath;
     QString OCRtoken;
     PageView view_;

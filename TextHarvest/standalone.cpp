@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(args[quit + 1].toInt(), &app, &QApplication::quit);
     TextHarvest::OcrParameter page;
     page.setWindowTitle(QStringLiteral("OCR图片功能"));
-    page.show();
+    // Shown from inside the event loop: the show asks for the service token,
+    // and its message box must not run before the loop does.
+    QMetaObject::invokeMethod(&page, "show", Qt::QueuedConnection);
     return app.exec();
 }

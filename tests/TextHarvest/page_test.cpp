@@ -379,3 +379,52 @@ TEST_F(PreviewTest, ASeparatorFinderTreeIsPreviewed) {
     EXPECT_EQ(rec->boxes, QStringList{"警告|保存隔页位置中没有隔页!"});
     EXPECT_TRUE(rec->opened.isEmpty());
 }
+
+// A stop lets the pictures in work finish and save, skips the others, and
+// no worker outlives the page.
+TEST_F(PageTest, StopsAndThePagesEnd) {
+    for (int road = 0; road < 3; ++road) {
+        SCOPED_TRACE(road);
+        QTemporaryDir tree;
+        makePage(road == 1);
+        host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(50));
+        host->answerAlways(Op::EachFunctionNum, HostAnswer::fromNumber(50));
+        scripted::setReply("*", kReply, 600);
+        for (int i = 1; i <= 8; ++i) {
+            QImage img(8, 8, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            img.save(tree.filePath(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), "JPG");
+        }
+        page->setFilePath(tree.path());
+        page->pushButton->click();
+        QPointer<TextHarvest::NowThread> worker = page->thread1;
+        ASSERT_TRUE(worker);
+        while (scripted::calls().size() < 4u)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (road == 2) {
+            // The page goes while four pictures are in work.
+            rec.reset();
+            ownedPage.reset();
+            page = nullptr;
+            EXPECT_FALSE(worker);
+        } else {
+            if (road == 0)
+                page->end_thread();
+            else
+                emit page->token_signal();
+            while (!worker->wait(10))
+                QCoreApplication::processEvents();
+            drainEvents();
+            EXPECT_EQ(rec->named("signal1").last(), "\n发生错误");
+            rec.reset();
+            if (road == 1)
+                main.reset();
+            else
+                ownedPage.reset();
+            page = nullptr;
+        }
+        EXPECT_EQ(scripted::calls().size(), 4u);
+        EXPECT_EQ(QDir(tree.path()).entryList({"*.json"}).size(), 4);
+        scripted::clear();
+    }
+}
