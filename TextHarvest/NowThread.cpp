@@ -103,6 +103,7 @@ NowThread::~NowThread() {
 void NowThread::requestStop() {
     std::lock_guard<std::mutex> hold(lock_);
     code = HostAnswer::fromNumber(0);
+    stopped_ = true;
 }
 
 HostAnswer NowThread::ocrNum() const {
@@ -148,6 +149,12 @@ void NowThread::cut_jpg(const QString& pic_path) { TextHarvest::cut_jpg(pic_path
 void NowThread::run() {
     try {
         std::lock_guard<std::mutex> one(communication->runGate);
+        {
+            // Stopped while it waited for the previous run: nothing to do.
+            std::lock_guard<std::mutex> hold(lock_);
+            if (stopped_)
+                return;
+        }
         common::printLine(QStringLiteral("调用上传执行功能的接口"));
         HostAnswer answer;
         try {
@@ -165,8 +172,8 @@ void NowThread::run() {
         bool go;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            // A stop before the start wins over the token check.
-            if (code.truthy())
+            // A stop during the token check wins over its answer.
+            if (!stopped_)
                 code = answer;
             go = code.truthy();
             common::printLine(QStringLiteral("是否需要执行"));

@@ -117,6 +117,7 @@ private:
     mutable std::mutex lock_;
     int runFirst = 1;
     plinth::HostAnswer code = plinth::HostAnswer::fromNumber(1);
+    bool stopped_ = false;
     QStringList success_list;
     QStringList FinishList;
     QString endTime;
