@@ -463,3 +463,54 @@ TEST_F(PictureTest, RetryEndsAfterAResult) {
     EXPECT_EQ(scripted::calls().size(), 1u);
     EXPECT_EQ(bytes("q/0001.json"), QByteArray("{\n  \"TextDetections\": []\n}"));
 }
+
+// The size test is strictly greater: a picture of exactly the threshold is
+// left alone, one byte more and it is rewritten.
+TEST_F(RunTest, OnlyPicturesAboveTheThresholdAreShrunk) {
+    for (int over : {0, 1}) {
+        SCOPED_TRACE(over);
+        QTemporaryDir tree;
+        makePage();
+        scripted::setReply("*", "");
+        const QString p = tree.filePath("0001.jpg");
+        QImage img(60, 60, QImage::Format_RGB32);
+        std::mt19937 rng(5);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                img.setPixel(x, y, qRgb(rng() % 256, rng() % 256, rng() % 256));
+        ASSERT_TRUE(img.save(p, "PNG"));  // PNG content: a rewrite makes it JPEG
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        TextHarvest::setPicSizeThreshold(double(before.size() - over));
+        auto w = makeWorker(tree.path(), 5);
+        runToEnd(*w);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        EXPECT_EQ(after == before, over == 0);
+        EXPECT_EQ(after.startsWith("\xff\xd8"), over == 1);
+        EXPECT_TRUE(rec->named("WidgetColorSignal").isEmpty());
+        rec.reset();
+        ownedPage.reset();
+        page = nullptr;
+        scripted::clear();
+    }
+}
+
+TEST_F(PictureTest, ACountThatIsNoNumberFailsTheLaterPictures) {
+    makePage();
+    page->OcrRequestsCheckBox->setChecked(false);
+    scripted::setReply("0001.jpg", kReply, 100);
+    scripted::setReply("*", kReply, 1200);
+    host->answer(Op::EachFunctionNum, HostAnswer::fromText("很多"));
+    host->answerAlways(Op::EachFunctionNum, HostAnswer::fromNumber(9));
+    for (int i = 1; i <= 6; ++i)
+        picture(QStringLiteral("n/%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+    auto w = makeWorker(path("n"), 10);
+    runToEnd(*w);
+    EXPECT_EQ(scripted::calls().size(), 4u);  // the two tested after "很多" are never sent
+    EXPECT_TRUE(rec->named("Ocr_signal").contains("很多"));
+    EXPECT_EQ(w->finishList().size(), 4);
+    EXPECT_EQ(rec->named("signal1"), QStringList{"运行结束，请检查文件"});
+}
