@@ -34,6 +34,11 @@ using plinth::HostAnswer;
 
 QString get_now() { return common::fileStamp(); }
 
+void ensureLogFolder() {
+    if (!QFileInfo(QStringLiteral("log")).isDir() && !QDir().mkdir(QStringLiteral("log")))
+        FOLVANE_FAIL(QStringLiteral("无法创建日志文件夹: ./log"));
+}
+
 plinth::FunctionObject& hostOf(plinth::FunctionObject* entry) {
     if (!entry)
         throw plinth::HostError(QStringLiteral("没有主程序入口，无法调用宿主服务"));
@@ -199,8 +204,7 @@ void NowThread::run() {
 
 void NowThread::trun_run() {
     const QString logName = QStringLiteral("底稿OCR运行日志_") + start_time + QStringLiteral(".txt");
-    if (!QFileInfo(QStringLiteral("log")).isDir() && !QDir().mkdir(QStringLiteral("log")))
-        FOLVANE_FAIL(QStringLiteral("无法创建日志文件夹: ./log"));
+    ensureLogFolder();
     loggin_name = common::joinPath(QStringLiteral("."), QStringLiteral("log"), logName);
     QString here = QDir::currentPath().replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (here.endsWith(QLatin1Char('/')))

@@ -33,6 +33,10 @@ class OcrParameter;
 // The local time as "%Y_%m_%d_%H_%M_%S", for the names of log files.
 QString get_now();
 
+// Creates "./log" (one level) when it is not there; raises common::Failure
+// when it cannot.
+void ensureLogFolder();
+
 // The host behind an entry; raises plinth::HostError without one.
 plinth::FunctionObject& hostOf(plinth::FunctionObject* entry);
 

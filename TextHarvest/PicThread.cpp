@@ -31,8 +31,7 @@ void PicThread::run() {
 
 void PicThread::preview() {
     Nowtime = get_now();
-    if (!QFileInfo(QStringLiteral("log")).isDir() && !QDir().mkdir(QStringLiteral("log")))
-        FOLVANE_FAIL(QStringLiteral("无法创建日志文件夹: ./log"));
+    ensureLogFolder();
     log_name = common::joinPath(QStringLiteral("."), QStringLiteral("log"),
                                 QStringLiteral("底稿创建OCR模板图片") + Nowtime + QStringLiteral(".txt"));
     bool success = false;

@@ -173,8 +173,9 @@ TEST_F(PageTest, StartRefusalsAndCounts) {
         EXPECT_EQ(rec->named("WidgetColorSignal").contains("fail"), c.red);
         EXPECT_EQ(host->callCount(Op::CheckToken), c.checkCalls);
         EXPECT_EQ(bool(page->thread1), c.runCount > 0);
-        if (page->thread1)
+        if (page->thread1) {
             EXPECT_EQ(page->thread1->ocrNum().number(), c.runCount);
+        }
         EXPECT_FALSE(page->Finishlabel->isVisibleTo(page) && c.runCount == 0);
         QFile::remove(path("c/0001.json"));
         rec.reset();
