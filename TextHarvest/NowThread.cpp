@@ -41,7 +41,7 @@ void ensureLogFolder() {
 
 plinth::FunctionObject& hostOf(plinth::FunctionObject* entry) {
     if (!entry)
-        throw plinth::HostError(QStringLiteral("没有主程序入口，无法调用宿主服务"));
+        throw plinth::HostError(QStringLiteral("未找到插件入口，无法连接服务器"));
     return *entry;
 }
 
