@@ -58,12 +58,6 @@ qint64 fileSizeOf(const QString& path) {
     return qint64(std::filesystem::file_size(common::fsPath(path)));
 }
 
-// The name without its last four characters (code points).
-QString withoutLastFour(const QString& name) {
-    auto cps = common::codePoints(name);
-    cps.resize(cps.size() > 4 ? cps.size() - 4 : 0);
-    return common::fromCodePoints(cps);
-}
 
 QString tokenHeader(const plinth::Token& token) {
     return token.isFailed() ? QStringLiteral("-1") : token.text();
@@ -231,7 +225,7 @@ void NowThread::trun_run() {
         for (const QString& name : listing.files) {
             if (!name.contains(QStringLiteral(".jpg")))
                 continue;
-            if (QFileInfo(common::joinPath(listing.folder, withoutLastFour(name) + QStringLiteral(".json"))).isFile())
+            if (QFileInfo(common::joinPath(listing.folder, common::dropLast(name, 4) + QStringLiteral(".json"))).isFile())
                 continue;
             const QString path = common::joinPath(listing.folder, name);
             pictures << path;
@@ -417,7 +411,7 @@ NowThread::Outcome NowThread::recognise(const QString& jpgFilePath, bool wholeRe
     } catch (const std::exception& e) {
         common::printLine(common::errorText(e));
     }
-    resultdump::src_resultdump(withoutLastFour(name), folder, parsed);
+    resultdump::src_resultdump(common::dropLast(name, 4), folder, parsed);
 
     {
         std::lock_guard<std::mutex> hold(lock_);

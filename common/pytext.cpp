@@ -73,6 +73,12 @@ QString rstrip(const QString& text) { return text.left(trailingSpaceStart(text, 
 
 int cpLength(const QString& text) { return int(codePoints(text).size()); }
 
+QString dropLast(const QString& text, int n) {
+    auto cps = codePoints(text);
+    cps.resize(int(cps.size()) > n ? cps.size() - size_t(n) : 0);
+    return fromCodePoints(cps);
+}
+
 int cpCompare(const QString& a, const QString& b) {
     const auto x = codePoints(a), y = codePoints(b);
     const size_t n = std::min(x.size(), y.size());
