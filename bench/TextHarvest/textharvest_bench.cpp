@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -92,13 +93,31 @@ int main(int argc, char** argv) {
         paths << path;
     }
     std::printf("%d pictures 893x1263, 4 threads each\n", count);
-    const double alone = direct(paths);
-    std::printf("recognition client alone      %7.2f s  %6.1f pictures/s\n", alone, count / alone);
-    const double page0 = throughPage(dir.filePath("pics"), count, 0);
-    std::printf("page run, no wait             %7.2f s  %6.1f pictures/s  (%+.1f %%)\n", page0, count / page0,
-                (page0 / alone - 1) * 100);
-    const double alone2 = direct(paths);
-    std::printf("recognition client alone      %7.2f s  %6.1f pictures/s\n", alone2, count / alone2);
+    direct(paths.mid(0, 20));  // warm-up: language data and libraries loaded once
+    double alone = 0, page0 = 0;
+    for (int round = 0; round < 2; ++round) {
+        const double a = direct(paths);
+        std::printf("recognition client alone      %7.2f s  %6.1f pictures/s\n", a, count / a);
+        const double p = throughPage(dir.filePath("pics"), count, 0);
+        std::printf("page run, no wait             %7.2f s  %6.1f pictures/s\n", p, count / p);
+        alone += a / 2;
+        page0 += p / 2;
+    }
+    std::printf("page run against the client alone, mean of two: %+.1f %%\n", (page0 / alone - 1) * 100);
+    {
+        // What the page adds on its own: the same run with a recognition
+        // client that answers at once.
+        QFile ini(dir.filePath("scripted.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("READOUT_CLIENT=scripted\n");
+        ini.close();
+        settings::useFile(ini.fileName());
+        readout_client::scripted::setReply("*", "{\"TextDetections\": [{\"DetectedText\": \"1-1 x\", \"Confidence\": 99}]}");
+        const double bare = throughPage(dir.filePath("pics"), count, 0);
+        std::printf("page run, instant client      %7.2f s  %6.1f pictures/s  (the page's own work)\n", bare,
+                    count / bare);
+        settings::useFile(QStringLiteral("/nonexistent/folvane.ini"));
+    }
     const double page6 = throughPage(dir.filePath("pics"), count, 600);
     std::printf("page run, 0.6 s wait          %7.2f s  %6.1f pictures/s\n", page6, count / page6);
     return 0;
