@@ -1,5 +1,6 @@
-// The worker's direct calls of the account service, against a loopback
-// service on 127.0.0.1 that answers from a script and logs each request.
+// The worker's direct calls of the account service, against the loopback
+// account service on 127.0.0.1, which answers from a script and logs each
+// request.
 #include "harvestkit.h"
 
 #include "endpoints.h"
@@ -12,68 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <httplib.h>
+#include "account_service.h"
 
-#include <mutex>
-#include <thread>
-
+using account_service::AccountService;
+using account_service::Reply;
 using harvestkit::drainEvents;
 using harvestkit::HarvestTest;
-
-namespace {
-
-struct Request {
-    std::string path, body;
-    httplib::Headers headers;
-};
-
-// The account service: each POST takes the next scripted answer.
-class FakeService {
-public:
-    struct Answer {
-        int status;
-        std::string body;
-        std::string location;
-    };
-    explicit FakeService(std::vector<Answer> answers) : answers_(std::move(answers)) {
-        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> hold(lock_);
-            log_.push_back({req.path, req.body, req.headers});
-            const Answer a = answers_.empty() ? Answer{200, "{}", ""} : answers_.front();
-            if (!answers_.empty())
-                answers_.erase(answers_.begin());
-            res.status = a.status;
-            if (!a.location.empty())
-                res.set_header("Location", a.location);
-            res.set_content(a.body, "application/json");
-        };
-        server_.Post(R"(/.*)", handle);
-        server_.Get(R"(/.*)", handle);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FakeService() {
-        server_.stop();
-        thread_.join();
-    }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
-    std::vector<Request> log() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return log_;
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex lock_;
-    std::vector<Answer> answers_;
-    std::vector<Request> log_;
-};
-
-}  // namespace
 
 class AccountTest : public HarvestTest {
 protected:
@@ -112,51 +57,57 @@ TEST_F(AccountTest, TheEndpointTableIsDerivedAndAMissingOneStopsTheRun) {
 }
 
 TEST_F(AccountTest, ATableWithoutTheKeySendsNothing) {
-    FakeService service({});
+    AccountService service;
     auto w = worker({{"login_url", service.url("/login")}});
     EXPECT_TRUE(w->checkToken());
     EXPECT_TRUE(w->checkOcrNum());
     drainEvents();
-    EXPECT_TRUE(service.log().empty());
+    EXPECT_TRUE(service.requests().empty());
     EXPECT_TRUE(w->codeValue().truthy());
     EXPECT_TRUE(rec->events.isEmpty());
 }
 
 TEST_F(AccountTest, TheReportsBodyAndHeaders) {
-    FakeService service({{200, "{\"ok\": 1}", ""}});
+    AccountService service;
+    service.reply("POST", "/commit", Reply::json({{"ok", 1}}));
     auto w = worker({{"commit", service.url("/commit")}});
     w->checkToken();
-    const auto log = service.log();
+    const auto log = service.requests();
     ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].method, "POST");
     EXPECT_EQ(log[0].path, "/commit");
     EXPECT_EQ(log[0].body, "{\"id\": 4, \"comments\": \"\\u3010OCR\\u6267\\u884c\\u8fd4\\u56de\\u3011:\", \"pid\": 0}");
-    EXPECT_EQ(log[0].headers.find("token")->second, "T-worker");
-    EXPECT_EQ(log[0].headers.count("Content-Type"), 0u);
+    EXPECT_EQ(log[0].header("token"), QString("T-worker"));
+    EXPECT_FALSE(log[0].header("Content-Type"));
 }
 
 TEST_F(AccountTest, RetriesAfterStatusesOtherThan200) {
+    Reply redirect = Reply::redirect("/stolen");
+    redirect.body = "{}";
     struct Case {
         const char* name;
-        std::vector<FakeService::Answer> answers;
+        std::vector<Reply> answers;
         size_t requests;
         bool childToken;
     } cases[] = {
-        {"200 at once", {{200, "{}", ""}}, 1, false},
-        {"200 at retry 1", {{500, "{}", ""}, {502, "", ""}, {200, "", ""}}, 3, false},
-        {"never 200", {{500, "{}", ""}, {500, "", ""}, {401, "", ""}, {403, "", ""}}, 4, true},
-        {"a redirect is not followed", {{302, "{}", "/stolen"}, {302, "", "/stolen"}, {302, "", "/stolen"}, {302, "", "/stolen"}}, 4, true},
-        {"not JSON: caught, no retry", {{500, "<html>", ""}}, 1, false},
+        {"200 at once", {Reply::text("{}", 200)}, 1, false},
+        {"200 at retry 1", {Reply::text("{}", 500), Reply::text("", 502), Reply::text("", 200)}, 3, false},
+        {"never 200", {Reply::text("{}", 500), Reply::text("", 500), Reply::text("", 401), Reply::text("", 403)}, 4, true},
+        {"a redirect is not followed", {redirect, redirect, redirect, redirect}, 4, true},
+        {"not JSON: caught, no retry", {Reply::text("<html>", 500, "text/html")}, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeService service(c.answers);
+        AccountService service;
+        for (const Reply& r : c.answers)
+            service.reply("POST", "/commit", r);
         auto w = worker({{"commit", service.url("/commit")}});
         w->checkToken();
         drainEvents();
-        const auto log = service.log();
+        const auto log = service.requests();
         EXPECT_EQ(log.size(), c.requests);
         for (const auto& r : log)
-            EXPECT_EQ(r.path, "/commit");
+            EXPECT_EQ(r.path, "/commit");  // never "/stolen"
         EXPECT_EQ(rec->named("child_token_signal").size(), c.childToken ? 1 : 0);
         EXPECT_EQ(w->codeValue().truthy(), !c.childToken);
         w.reset();
@@ -181,11 +132,13 @@ TEST_F(AccountTest, TheRemainingCountIsStoredBeforeTheRetries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        FakeService service({{c.status, c.reply, ""}, {200, "", ""}});
+        AccountService service;
+        service.reply("POST", "/ocr", Reply::text(QByteArray::fromStdString(c.reply), c.status, "application/json"));
+        service.reply("POST", "/ocr", Reply::text("", 200));
         auto w = worker({{"commitocr", service.url("/ocr")}});
         w->checkOcrNum();
         drainEvents();
-        const auto log = service.log();
+        const auto log = service.requests();
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log[0].body, "{\"id\": 4, \"comments\": \"\\u83b7\\u53d6OCr\\u6570\\u91cf\", \"pid\": 0}");
         EXPECT_EQ(log.size(), c.status == 200 || !c.shown ? 1u : 2u);
