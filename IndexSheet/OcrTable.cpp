@@ -1,5 +1,6 @@
 #include "OcrTable.h"
 
+#include "queueorder.h"
 #include "runThread.h"
 #include "seams.h"
 
@@ -28,6 +29,18 @@ namespace {
 const char* const kOptionName = "SqlExcel";
 // What the token check meets when the page has no way to the host.
 const char* const kNoHostText = "页面未连接主程序，无法验证登录";
+
+#if defined(__SANITIZE_THREAD__)
+// Takes the queue-order lock before the page handles any event.
+class DeliveryOrder : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent*) override {
+        queueorder::delivered();
+        return false;
+    }
+};
+#endif
 
 }  // namespace
 
@@ -109,6 +122,9 @@ OcrTable::OcrTable(QWidget* communication, const plinth::Token& token)
     connect(this, &OcrTable::PtextEditSignal, this, &OcrTable::setPtextEdit);
     tablePathEdit->setClearButtonEnabled(true);
     PtextEdit->setReadOnly(true);
+#if defined(__SANITIZE_THREAD__)
+    installEventFilter(new DeliveryOrder(this));
+#endif
 }
 
 OcrTable::~OcrTable() {
@@ -299,7 +315,15 @@ void OcrTable::startRun(const QString& caption) {
     }
     thread1 = worker;
     thread1Done_ = false;
-    connect(worker, &QThread::finished, this, [this, worker] { workerFinished(worker); });
+    // Relayed from the worker's thread, so that the end is queued like
+    // everything else the run sends.
+    connect(
+        worker, &QThread::finished, worker,
+        [this, worker] {
+            queueorder::Posting posting;
+            QMetaObject::invokeMethod(this, [this, worker] { workerFinished(worker); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     worker->start();
 }
 

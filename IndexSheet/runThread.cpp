@@ -1,6 +1,7 @@
 #include "runThread.h"
 
 #include "OcrTable.h"
+#include "queueorder.h"
 #include "seams.h"
 
 #include "MainWinSignals.h"
@@ -96,7 +97,10 @@ RunThread::RunThread(OcrTable* communication, const QString& sender_text)
       catalogue_(flattenedTexts(communication->draftTable())),
       startTime_(communication->startTime()) {}
 
-RunThread::~RunThread() { wait(); }
+RunThread::~RunThread() {
+    wait();
+    queueorder::delivered();
+}
 
 sqlitedb::Result RunThread::sql_excel() {
     sqlitedb::Connection db(common::joinPath(QStringLiteral("./database"), QStringLiteral("txt_OCR.db")),
@@ -217,7 +221,7 @@ RunThread::Ending RunThread::checks(const sqlitedb::Result& table) {
 }
 
 void RunThread::build(sqlitedb::Result table) {
-    emit communication->AllBtnDisSignal();
+    buttons(false);
     const OcrColumns columns = columnsOf(table);
     workbook::TextTable out;
     QString written, saved;
@@ -253,8 +257,8 @@ void RunThread::build(sqlitedb::Result table) {
     communication->setToExcel(1);
     say(u("从SQlite到excel完成"));
     log(u("从SQlite到excel完成\n"));
-    emit communication->AllBtnEnbSignal();
-    emit communication->TablePathSignal(name);
+    buttons(true);
+    handOn(name);
     sendRecord(1, 1, u("将OCR结果保存到Excel中,从从SQlite到excel完成"));
 }
 
@@ -263,7 +267,7 @@ void RunThread::completion() {
         say(u("请等待预览及修正执行完成后，再执行次功能！"));
         return;
     }
-    emit communication->AllBtnDisSignal();
+    buttons(false);
     common::printLine(QStringLiteral("========================"));
     common::printLine(name);
     const Seams& passes = seams();
@@ -280,18 +284,17 @@ void RunThread::completion() {
         }
         if (filled)
             log(u("执行fill_tb_index成功！\n"));
-        OcrTable* page = communication;
-        const common::TextSink sink = [page](const QString& text) { emit page->PtextEditSignal(text); };
+        const common::TextSink sink = [this](const QString& text) { say(text); };
         passes.find_parent_index(sink, name, file_name);
         passes.compute_new_filename_new_loc(name, clampedLevel(FileNum));
         log(u("compute_new_filename_new_loc执行完成\n"));
-        emit communication->AllBtnEnbSignal();
+        buttons(true);
         sayAndLog(u("完善excel完成\n"));
         sendRecord(1, 1, u("将OCR结果保存到Excel中,完善完成"));
     } else {
         clearView();
         say(u("请从SQlite中导出Excel，如已导出请关闭相关Excel!"));
-        emit communication->AllBtnEnbSignal();
+        buttons(true);
         sendRecord(0, 1, u("将OCR结果保存到Excel中"));
     }
 }
@@ -299,7 +302,7 @@ void RunThread::completion() {
 void RunThread::fail(const std::exception& e) {
     const QString text = common::errorText(e);
     try {
-        emit communication->AllBtnEnbSignal();
+        buttons(true);
         say(u("[Error]") + get_now() + QLatin1Char('\n'));
         say(u("[报错内容]") + text + QLatin1Char('\n'));
         if (text.contains(QStringLiteral("No engine for filetype")))
@@ -338,7 +341,23 @@ void RunThread::sendRecord(int success, int count, const QString& note) {
     }
 }
 
-void RunThread::say(const QString& text) { emit communication->PtextEditSignal(text); }
+void RunThread::say(const QString& text) {
+    queueorder::Posting posting;
+    emit communication->PtextEditSignal(queueorder::detached(text));
+}
+
+void RunThread::buttons(bool enabled) {
+    queueorder::Posting posting;
+    if (enabled)
+        emit communication->AllBtnEnbSignal();
+    else
+        emit communication->AllBtnDisSignal();
+}
+
+void RunThread::handOn(const QString& path) {
+    queueorder::Posting posting;
+    emit communication->TablePathSignal(queueorder::detached(path));
+}
 
 void RunThread::log(const QString& text) { common::appendText(file_name, text); }
 
@@ -349,8 +368,16 @@ void RunThread::sayAndLog(const QString& text) {
 
 void RunThread::clearView() {
     // Queued like the signals, so it keeps its place among the run's texts.
+    queueorder::Posting posting;
     OcrTable* page = communication;
     QMetaObject::invokeMethod(page, [page] { page->PtextEdit->clear(); }, Qt::QueuedConnection);
 }
+
+#if defined(__SANITIZE_THREAD__)
+std::mutex& queueorder::lock() {
+    static std::mutex order;
+    return order;
+}
+#endif
 
 }  // namespace IndexSheet

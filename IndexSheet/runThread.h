@@ -65,7 +65,10 @@ private:
     void fail(const std::exception& e);
     void sendRecord(int success, int count, const QString& note);
 
+    // What reaches the page, always through its signals or queued calls.
     void say(const QString& text);            // the page's view
+    void buttons(bool enabled);               // both run buttons
+    void handOn(const QString& path);         // the workbook, to the main window
     void log(const QString& text);            // the run log
     void sayAndLog(const QString& text);
     void clearView();

@@ -56,8 +56,9 @@ TEST_F(Page, RestoresItsOptionRowOnlyFromExactlyOneRow) {
         // The runs read the same texts.
         EXPECT_EQ(page.tablePathText(), s(c.path)) << c.what;
         EXPECT_EQ(page.fileDeepText(), s(c.level)) << c.what;
-        if (c.rows.empty() && !c.brokenStore)
+        if (c.rows.empty() && !c.brokenStore) {
             EXPECT_FALSE(QFileInfo::exists("database")) << c.what;  // nothing made
+        }
     }
     QDir::setCurrent(dir_->path());
 }

@@ -129,8 +129,9 @@ TEST_F(Run, EveryWayARunEnds) {
         } else {
             EXPECT_TRUE(view.endsWith(s(e.last))) << view.toStdString();
             EXPECT_FALSE(events_.all.contains("dis"));  // buttons not touched by the run
-            if (QString(e.last).endsWith('\n'))
+            if (QString(e.last).endsWith('\n')) {
                 EXPECT_TRUE(logText().endsWith(s(e.last)));
+            }
         }
         const auto sent = records();
         ASSERT_EQ(sent.size(), e.record ? 1u : 0u);
