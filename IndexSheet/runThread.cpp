@@ -70,17 +70,24 @@ OcrColumns columnsOf(const sqlitedb::Result& table) {
     return c;
 }
 
-// The 16 columns of a build without a catalogue.
-workbook::TextTable directTable(const OcrColumns& c) {
+// The 16 columns of a build without a catalogue, straight from the rows.
+workbook::TextTable directTable(const sqlitedb::Result& table) {
+    const size_t f = size_t(columnOf(table, "filename")), t = size_t(columnOf(table, "OCRtxt")),
+                 p = size_t(columnOf(table, "n_page")), mn = size_t(columnOf(table, "min_score")),
+                 av = size_t(columnOf(table, "avg_score"));
     workbook::TextTable out;
     out.headings = matchvault::headings();
-    out.rows.reserve(c.filename.size());
-    for (int r = 0; r < c.filename.size(); ++r) {
-        QStringList row{c.filename[r], c.OCRtxt[r], c.n_page[r], c.min_score[r], c.avg_score[r]};
+    out.rows.reserve(int(table.rows.size()));
+    for (const sqlitedb::Row& row : table.rows) {
+        const QString text = row[t].value_or(QString());
+        QStringList cells;
+        cells.reserve(16);
+        cells << row[f].value_or(QString()) << text << row[p].value_or(QString()) << row[mn].value_or(QString())
+              << row[av].value_or(QString());
         for (int k = 0; k < 10; ++k)
-            row << QString();
-        row << c.OCRtxt[r];
-        out.rows << row;
+            cells << QString();
+        cells << text;
+        out.rows.push_back(std::move(cells));
     }
     return out;
 }
@@ -222,17 +229,17 @@ RunThread::Ending RunThread::checks(const sqlitedb::Result& table) {
 
 void RunThread::build(sqlitedb::Result table) {
     buttons(false);
-    const OcrColumns columns = columnsOf(table);
     workbook::TextTable out;
     QString written, saved;
     if (catalogue_.isEmpty()) {
-        out = directTable(columns);
+        out = directTable(table);
         common::printLine(u("【这是保存到数据库之前的步骤】"));
         written = u("将数据库df保存到excel成功\n");
         saved = u("将数据库内容保存到Excel成功！\n");
     } else {
         log(u("OCR结果与底稿目录匹配成功！\n"));
         common::printLine(QStringLiteral("-------------------"));
+        const OcrColumns columns = columnsOf(table);
         const matchvault::Table matched =
             matchvault::loadDictiloc(columns.filename, columns.OCRtxt, columns.n_page, columns.min_score,
                                      columns.avg_score, catalogue_, 500, QStringLiteral("result.xlsx"));

@@ -3,17 +3,6 @@
 // IndexSheetStandalone [--quit-after MS]
 #include "OcrTable.h"
 
-#include <QApplication>
-#include <QStringList>
-#include <QTimer>
+#include "formkit.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    const int at = args.indexOf(QStringLiteral("--quit-after"));
-    if (at >= 0 && at + 1 < args.size())
-        QTimer::singleShot(args.at(at + 1).toInt(), &app, &QCoreApplication::quit);
-    IndexSheet::OcrTable page;
-    page.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return formkit::runViewer<IndexSheet::OcrTable>(argc, argv); }

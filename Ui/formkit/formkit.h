@@ -3,10 +3,13 @@
 // their widgets, the title font, fixed placement and the viewer's start.
 #include <QApplication>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace formkit {
 
@@ -74,6 +77,17 @@ int runViewer(int argc, char** argv) {
   Viewer viewer;
   viewer.show();
   return app.exec();
+}
+
+// Writes the widget as drawn to a PNG file and prints its path; false, with
+// a line on standard error, when the file cannot be written (screenshots).
+inline bool saveShot(QWidget& widget, const QString& path) {
+  if (!widget.grab().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
 }
 
 }  // namespace formkit

@@ -33,13 +33,7 @@ void runToEnd(IndexSheet::OcrTable& page) {
 }
 
 bool shot(QWidget& page, const QDir& folder, const char* step) {
-    const QString path = folder.absoluteFilePath(QStringLiteral("indexsheet-%1.png").arg(QString::fromLatin1(step)));
-    if (!page.grab().save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return formkit::saveShot(page, folder.absoluteFilePath(QStringLiteral("indexsheet-%1.png").arg(QString::fromLatin1(step))));
 }
 
 }  // namespace
