@@ -263,18 +263,19 @@ void OcrTable::startRun(const QString& caption) {
         common::printTrace(e);
     }
 
+    bool handedOver = false;
     {
         // Under one lock, so a catalogue the host hands over meanwhile is not
         // overwritten by the older one's texts.
         QMutexLocker lock(&lock_);
         common::printLine(draftTableText(draftTable_));
-        if (std::holds_alternative<plinth::Catalogue>(draftTable_) ||
-            std::holds_alternative<QStringList>(draftTable_)) {
+        handedOver = !std::holds_alternative<std::monostate>(draftTable_);
+        if (handedOver) {
             newdraftTable = flattenedTexts(draftTable_);
             draftTable_ = *newdraftTable;
         }
     }
-    if (std::holds_alternative<std::monostate>(draftTable()))
+    if (!handedOver)
         setPtextEdit(QString::fromUtf8("未上传底稿目录"));
 
     plinth::HostAnswer answer;

@@ -200,9 +200,10 @@ RunThread::Ending RunThread::checks(const sqlitedb::Result& table) {
         return Ending::Stopped;
     }
     if (sender_text == u(kBuildCaption)) {
+        const QString outputFolder = communication->tablePathText();  // read anew: the field stays editable
         common::printLine(u("表格保存位置为："));
-        common::printLine(communication->tablePathText());
-        const QString path = workbookPath(communication->tablePathText(), start_time);
+        common::printLine(outputFolder);
+        const QString path = workbookPath(outputFolder, start_time);
         common::printLine(QStringLiteral("========================"));
         common::printLine(path);
         name = path;
