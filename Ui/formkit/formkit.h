@@ -63,6 +63,17 @@ inline void useDesignFont() {
   QApplication::setFont(font);
 }
 
+// Renders the widget to a PNG file for a look by eye; prints the path, or
+// why it could not be written.
+inline bool saveShot(QWidget& widget, const QString& path) {
+  if (!widget.grab().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
 // The stand-alone start of a layout: shows the viewer and runs the event
 // loop. "--quit-after MS" ends the loop after MS milliseconds (smoke runs).
 template <typename Viewer>

@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,6 +143,49 @@ TEST(TimeText, ThreeForms) {
     EXPECT_EQ(logStamp(t), "2026-03-04  05:06:07");
 }
 
+// Run by SystemLocaleChangesNoStamp in a child process under an Arabic
+// system locale; skipped in a plain run.
+TEST(TimeText, AsciiDigitsUnderTheSystemLocale) {
+    const QByteArray wanted = qgetenv("FOLVANE_LOCALE_CHILD");
+    if (wanted.isEmpty())
+        GTEST_SKIP() << "runs in the child process of SystemLocaleChangesNoStamp";
+    ASSERT_EQ(QLocale::system().name(), QString::fromLatin1(wanted));
+    const QDateTime t(QDate(2026, 12, 26), QTime(5, 6, 7));
+    // The locale is in force: Qt's own formatting gives native digits.
+    ASSERT_NE(QLocale::system().toString(t, QStringLiteral("yyyy")), u("2026"));
+    EXPECT_EQ(fileStamp(t), "2026_12_26_05_06_07");
+    EXPECT_EQ(recordStamp(t), "2026-12-26 05:06:07");
+    EXPECT_EQ(logStamp(t), "2026-12-26  05:06:07");
+}
+
+TEST(TimeText, SystemLocaleChangesNoStamp) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the locale is chosen by environment variables on Unix only";
+#else
+    // The locale is generated into a folder of the test's own (LOCPATH), so
+    // neither root nor an installed ar_EG locale is needed.
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start(u("localedef"), {u("-i"), u("ar_EG"), u("-f"), u("UTF-8"), locales.filePath(u("ar_EG.UTF-8"))});
+    if (!localedef.waitForFinished(120000) || localedef.exitStatus() != QProcess::NormalExit
+        || localedef.exitCode() > 1 || !QFileInfo(locales.filePath(u("ar_EG.UTF-8"))).isDir())
+        GTEST_SKIP() << "cannot generate the ar_EG.UTF-8 locale (localedef and the locales package are needed): "
+                     << localedef.readAllStandardError().toStdString();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u("LOCPATH"), locales.path());
+    env.insert(u("LC_ALL"), u("ar_EG.UTF-8"));
+    env.insert(u("FOLVANE_LOCALE_CHILD"), u("ar_EG"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u("/proc/self/exe"), {u("--gtest_filter=TimeText.AsciiDigitsUnderTheSystemLocale")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u("[       OK ] TimeText.AsciiDigitsUnderTheSystemLocale"))) << out.toStdString();
+#endif
+}
+
 TEST(TextFile, AppendsWithCrLf) {
     QTemporaryDir dir;
     const QString path = dir.filePath("log.txt");
@@ -195,4 +241,43 @@ TEST(OsFile, ErrorTextsAndWholeReads) {
     f.close();
     EXPECT_EQ(readFileBytes(path), big);
     EXPECT_THROW(readFileBytes(dir.filePath("none")), Failure);
+}
+
+TEST(OsFile, MakeFoldersMakesParentsAndNamesWhatStandsInTheWay) {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QString::fromUtf8("a/底稿/c"));
+    makeFolders(deep);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    makeFolders(deep);  // already there
+    QFile f(dir.filePath("file"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    try {
+        makeFolders(dir.filePath("file/sub"));
+        ADD_FAILURE() << "a file stands in the way";
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.text().startsWith("[Errno 17] ")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith("/file'")) << e.text().toStdString();
+    }
+}
+
+TEST(Utf8Check, FirstBadByte) {
+    struct Case {
+        QByteArray bytes;
+        qint64 at;
+    } cases[] = {
+        {"", -1},
+        {"plain", -1},
+        {QByteArray::fromHex("e5ba95e7a8bf"), -1},          // 底稿
+        {QByteArray::fromHex("efbbbf7b7d"), -1},            // a BOM is well-formed
+        {QByteArray::fromHex("f09f9880"), -1},              // U+1F600
+        {QByteArray::fromHex("7bff7d"), 1},                 // stray byte
+        {QByteArray::fromHex("41c0af"), 1},                 // overlong '/'
+        {QByteArray::fromHex("41eda080"), 1},               // a surrogate
+        {QByteArray::fromHex("f4908080"), 0},               // above U+10FFFF
+        {QByteArray::fromHex("41e5ba"), 1},                 // cut short
+        {QByteArray::fromHex("e5ba41"), 0},                 // bad continuation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(invalidUtf8At(c.bytes.constData(), c.bytes.size()), c.at) << c.bytes.toHex().toStdString();
 }
