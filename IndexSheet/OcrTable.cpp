@@ -1,6 +1,5 @@
 #include "OcrTable.h"
 
-#include "queueorder.h"
 #include "runThread.h"
 #include "seams.h"
 
@@ -15,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -29,18 +27,6 @@ namespace {
 const char* const kOptionName = "SqlExcel";
 // What the token check meets when the page has no way to the host.
 const char* const kNoHostText = "页面未连接主程序，无法验证登录";
-
-#if defined(__SANITIZE_THREAD__)
-// Takes the queue-order lock before the page handles any event.
-class DeliveryOrder : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent*) override {
-        queueorder::delivered();
-        return false;
-    }
-};
-#endif
 
 }  // namespace
 
@@ -106,11 +92,11 @@ OcrTable::OcrTable(QWidget* communication, const plinth::Token& token)
     connect(TablePathBtn, &QPushButton::clicked, this, &OcrTable::setFilePath);
     // Runs read the fields from this copy, never from the widgets.
     connect(tablePathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        QMutexLocker lock(&lock_);
+        std::lock_guard<std::mutex> lock(lock_);
         tablePathText_ = text;
     });
     connect(FileDeepEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        QMutexLocker lock(&lock_);
+        std::lock_guard<std::mutex> lock(lock_);
         fileDeepText_ = text;
     });
     UiInit();
@@ -122,9 +108,6 @@ OcrTable::OcrTable(QWidget* communication, const plinth::Token& token)
     connect(this, &OcrTable::PtextEditSignal, this, &OcrTable::setPtextEdit);
     tablePathEdit->setClearButtonEnabled(true);
     PtextEdit->setReadOnly(true);
-#if defined(__SANITIZE_THREAD__)
-    installEventFilter(new DeliveryOrder(this));
-#endif
 }
 
 OcrTable::~OcrTable() {
@@ -140,47 +123,47 @@ OcrTable::~OcrTable() {
 }
 
 void OcrTable::setDraftTable(const DraftTable& table) {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     draftTable_ = table;
 }
 
 DraftTable OcrTable::draftTable() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return draftTable_;
 }
 
 QString OcrTable::name() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return name_;
 }
 
 void OcrTable::setName(const QString& path) {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     name_ = path;
 }
 
 int OcrTable::toExcel() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return toExcel_;
 }
 
 void OcrTable::setToExcel(int value) {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     toExcel_ = value;
 }
 
 QString OcrTable::startTime() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return startTime_;
 }
 
 QString OcrTable::tablePathText() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return tablePathText_;
 }
 
 QString OcrTable::fileDeepText() const {
-    QMutexLocker lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return fileDeepText_;
 }
 
@@ -267,7 +250,7 @@ void OcrTable::startRun(const QString& caption) {
     {
         // Under one lock, so a catalogue the host hands over meanwhile is not
         // overwritten by the older one's texts.
-        QMutexLocker lock(&lock_);
+        std::lock_guard<std::mutex> lock(lock_);
         common::printLine(draftTableText(draftTable_));
         handedOver = !std::holds_alternative<std::monostate>(draftTable_);
         if (handedOver) {
@@ -294,7 +277,7 @@ void OcrTable::startRun(const QString& caption) {
     }
     run_code = answer.truthy();
     {
-        QMutexLocker lock(&lock_);
+        std::lock_guard<std::mutex> lock(lock_);
         startTime_ = common::recordStamp();
     }
     if (!run_code) {
@@ -316,15 +299,7 @@ void OcrTable::startRun(const QString& caption) {
     }
     thread1 = worker;
     thread1Done_ = false;
-    // Relayed from the worker's thread, so that the end is queued like
-    // everything else the run sends.
-    connect(
-        worker, &QThread::finished, worker,
-        [this, worker] {
-            queueorder::Posting posting;
-            QMetaObject::invokeMethod(this, [this, worker] { workerFinished(worker); }, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    connect(worker, &QThread::finished, this, [this, worker] { workerFinished(worker); });
     worker->start();
 }
 

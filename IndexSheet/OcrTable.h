@@ -16,12 +16,12 @@
 
 #include "IndexSheetForm.h"
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -109,7 +109,7 @@ private:
     void startRun(const QString& caption);
     void workerFinished(RunThread* worker);
 
-    mutable QMutex lock_;
+    mutable std::mutex lock_;  // seen by ThreadSanitizer, unlike Qt's
     DraftTable draftTable_;
     QString name_;
     int toExcel_ = 0;

@@ -1,7 +1,6 @@
 #include "runThread.h"
 
 #include "OcrTable.h"
-#include "queueorder.h"
 #include "seams.h"
 
 #include "MainWinSignals.h"
@@ -104,10 +103,7 @@ RunThread::RunThread(OcrTable* communication, const QString& sender_text)
       catalogue_(flattenedTexts(communication->draftTable())),
       startTime_(communication->startTime()) {}
 
-RunThread::~RunThread() {
-    wait();
-    queueorder::delivered();
-}
+RunThread::~RunThread() { wait(); }
 
 sqlitedb::Result RunThread::sql_excel() {
     sqlitedb::Connection db(common::joinPath(QStringLiteral("./database"), QStringLiteral("txt_OCR.db")),
@@ -350,12 +346,10 @@ void RunThread::sendRecord(int success, int count, const QString& note) {
 }
 
 void RunThread::say(const QString& text) {
-    queueorder::Posting posting;
-    emit communication->PtextEditSignal(queueorder::detached(text));
+    emit communication->PtextEditSignal(text);
 }
 
 void RunThread::buttons(bool enabled) {
-    queueorder::Posting posting;
     if (enabled)
         emit communication->AllBtnEnbSignal();
     else
@@ -363,8 +357,7 @@ void RunThread::buttons(bool enabled) {
 }
 
 void RunThread::handOn(const QString& path) {
-    queueorder::Posting posting;
-    emit communication->TablePathSignal(queueorder::detached(path));
+    emit communication->TablePathSignal(path);
 }
 
 void RunThread::log(const QString& text) { common::appendText(file_name, text); }
@@ -376,16 +369,7 @@ void RunThread::sayAndLog(const QString& text) {
 
 void RunThread::clearView() {
     // Queued like the signals, so it keeps its place among the run's texts.
-    queueorder::Posting posting;
-    OcrTable* page = communication;
-    QMetaObject::invokeMethod(page, [page] { page->PtextEdit->clear(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(communication->PtextEdit, "clear", Qt::QueuedConnection);
 }
-
-#if defined(__SANITIZE_THREAD__)
-std::mutex& queueorder::lock() {
-    static std::mutex order;
-    return order;
-}
-#endif
 
 }  // namespace IndexSheet

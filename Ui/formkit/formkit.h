@@ -90,15 +90,4 @@ int runViewer(int argc, char** argv) {
   return app.exec();
 }
 
-// Writes the widget as drawn to a PNG file and prints its path; false, with
-// a line on standard error, when the file cannot be written (screenshots).
-inline bool saveShot(QWidget& widget, const QString& path) {
-  if (!widget.grab().save(path, "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
-}
-
 }  // namespace formkit
