@@ -97,11 +97,17 @@ static void writeWith(const QString& path, const QString& text, int flags) {
         FOLVANE_FAIL(osErrorText(err, path));
 }
 
-void printLine(const QString& text) {
+namespace {
+void lineTo(FILE* stream, const QString& text) {
     const QByteArray bytes = encodeLocal(text) + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
+}  // namespace
+
+void printLine(const QString& text) { lineTo(stdout, text); }
+
+void printErrorLine(const QString& text) { lineTo(stderr, text); }
 
 void appendText(const QString& path, const QString& text) {
     writeWith(path, text, O_APPEND);

@@ -33,5 +33,7 @@ void writeText(const QString& path, const QString& text);
 // A diagnostic line on standard output: the text and a line break, encoded,
 // in one write, flushed. A failure to write is ignored.
 void printLine(const QString& text);
+// The same on standard error.
+void printErrorLine(const QString& text);
 
 }  // namespace common

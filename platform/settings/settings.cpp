@@ -24,6 +24,7 @@ struct Store {
     QString chosenFile;  // set by useFile(); empty = default location
     QString file;
     QHash<QString, QVariant> values;
+    QHash<QString, QVariant> overrides;
 };
 
 Store& store() {
@@ -96,11 +97,29 @@ void useFile(const QString& path) {
     load(s);
 }
 
+void setOverride(const QString& key, const QVariant& value) {
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (value.isValid())
+        s.overrides.insert(key, value);
+    else
+        s.overrides.remove(key);
+}
+
+void clearOverrides() {
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.overrides.clear();
+}
+
 QVariant value(const QString& key, const QVariant& fallback) {
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.loaded)
         load(s);
+    const auto over = s.overrides.constFind(key);
+    if (over != s.overrides.constEnd())
+        return over.value();
     const auto it = s.values.constFind(key);
     return it == s.values.constEnd() ? fallback : it.value();
 }
@@ -138,6 +157,9 @@ QString signInCookie() {
 }
 
 QString accountDatabaseFolder() { return text(QString::fromLatin1(kAccountDatabaseFolder)); }
+
+int signInConnectTimeoutMs() { return int(positiveNumber(kSignInConnectTimeout, 10.0) * 1000.0); }
+int signInRequestTimeoutMs() { return int(positiveNumber(kSignInRequestTimeout, 30.0) * 1000.0); }
 
 int64_t localOcrCount() {
     bool ok = false;

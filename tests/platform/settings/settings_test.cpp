@@ -20,6 +20,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void TearDown() override {
         qunsetenv("FOLVANE_SETTINGS");
+        settings::clearOverrides();
         settings::useFile(QString());
     }
     QTemporaryDir dir;
@@ -43,6 +44,8 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings::readoutScript(), "");
     EXPECT_EQ(settings::tessdataPath(), "");
     EXPECT_DOUBLE_EQ(settings::matchThreshold(), 0.6);
+    EXPECT_EQ(settings::signInConnectTimeoutMs(), 10000);
+    EXPECT_EQ(settings::signInRequestTimeoutMs(), 30000);
 }
 
 TEST_F(SettingsTest, FileValuesOverrideDefaults) {
@@ -100,4 +103,29 @@ TEST_F(SettingsTest, DefaultFileLiesBesideTheProgram) {
     qunsetenv("FOLVANE_SETTINGS");
     settings::useFile(QString());
     EXPECT_EQ(settings::settingsFile(), QString(FOLVANE_BIN_DIR) + "/folvane.ini");
+}
+
+TEST_F(SettingsTest, TimeLimitsAreSecondsInTheFile) {
+    const QString path = dir.filePath("t.ini");
+    writeFile(path, "SIGN_IN_CONNECT_TIMEOUT=0.5\nSIGN_IN_REQUEST_TIMEOUT=-1\n");
+    settings::useFile(path);
+    EXPECT_EQ(settings::signInConnectTimeoutMs(), 500);
+    EXPECT_EQ(settings::signInRequestTimeoutMs(), 30000);
+}
+
+TEST_F(SettingsTest, OverridesWinOverTheFileAndSurviveReload) {
+    const QString path = dir.filePath("o.ini");
+    writeFile(path, "ACCOUNT_SERVICE_HOST=10.0.0.7:9090\n");
+    settings::useFile(path);
+    settings::setOverride(settings::kAccountServiceHost, "127.0.0.1:4321");
+    settings::setOverride(settings::kAccountDatabaseFolder, u("/tmp/库"));
+    EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:4321");
+    settings::reload();
+    settings::useFile(dir.filePath("absent.ini"));
+    EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:4321");
+    EXPECT_EQ(settings::accountDatabaseFolder(), u("/tmp/库"));
+    settings::setOverride(settings::kAccountServiceHost, QVariant());
+    EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:8000");
+    settings::clearOverrides();
+    EXPECT_EQ(settings::accountDatabaseFolder(), "");
 }
