@@ -92,8 +92,10 @@ QString lines(std::initializer_list<QString> parts) {
 TEST_F(MainWindow, PagesArrowsTitlesAndTheStatusLine) {
     testing::internal::CaptureStdout();
     MainWin main(&entry, QString("tok-A"));
-    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStdout()),
-              u("这是自动化参数界面中各个界面返回token值\n"));
+    // The window's own line comes first; pages that restore option rows
+    // write the store's answer after it.
+    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout())
+                    .startsWith(u("这是自动化参数界面中各个界面返回token值\n")));
     EXPECT_EQ(main.communication, &entry);
     EXPECT_EQ(main.parentWidget(), &entry);
     EXPECT_EQ(main.offsetY, 0);
