@@ -438,6 +438,16 @@ TEST_F(Run, AWorkbookThatCannotBeWrittenEndsTheRunAsAFailure) {
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 5);  // no temporary left behind
 }
 
+TEST_F(Run, ARecordTheHostRefusesChangesNothingElse) {
+    OcrTable& p = ready();
+    host_->failAlways(Op::FunctionLog, "usage service down");
+    click(p.SaveBtn);
+    EXPECT_EQ(p.toExcel(), 1);
+    EXPECT_EQ(relayed_, QStringList{p.name()});
+    EXPECT_TRUE(p.PtextEdit->toPlainText().endsWith(s("从SQlite到excel完成")));
+    EXPECT_EQ(host_->callCount(Op::FunctionLog), 1);
+}
+
 TEST_F(Run, FindIlegalCharacterIsTheBuildersOwn) {
     EXPECT_EQ(RunThread::find_ilegal_character(s("a/b:c\n\td|")),
               (QStringList{"/", ":", "|", s("回车"), "tab"}));
