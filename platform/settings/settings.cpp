@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
 #include <mutex>
 
 #ifdef _WIN32
@@ -32,6 +33,8 @@ Store& store() {
     return s;
 }
 
+}  // namespace
+
 QString programFolder() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
@@ -47,6 +50,8 @@ QString programFolder() {
 #endif
     return QDir::currentPath();
 }
+
+namespace {
 
 QString defaultFile() {
     const QString env = qEnvironmentVariable("FOLVANE_SETTINGS");
@@ -174,10 +179,19 @@ QString localUsageLog() {
 }
 
 QString readoutClient() {
-    return text(QString::fromLatin1(kReadoutClient), QStringLiteral("tesseract")).trimmed().toLower();
+    return text(QString::fromLatin1(kReadoutClient), QStringLiteral("ppocr")).trimmed().toLower();
 }
 QString readoutScript() { return text(QString::fromLatin1(kReadoutScript)); }
 QString tessdataPath() { return text(QString::fromLatin1(kTessdataPath)); }
+QString ppocrModelFolder() {
+    const QString folder = text(QString::fromLatin1(kPpocrModelFolder));
+    return folder.isEmpty() ? QDir(programFolder()).filePath(QStringLiteral("models")) : folder;
+}
+int ppocrDetectorSide() {
+    bool ok = false;
+    const int v = text(QString::fromLatin1(kPpocrDetectorSide)).trimmed().toInt(&ok);
+    return ok ? std::clamp(v / 32 * 32, 32, 4096) : 640;
+}
 
 double matchThreshold() { return positiveNumber(kMatchThreshold, 0.6); }
 

@@ -32,7 +32,12 @@ inline constexpr const char* kLocalUsageLog = "LOCAL_USAGE_LOG";
 inline constexpr const char* kReadoutClient = "READOUT_CLIENT";
 inline constexpr const char* kReadoutScript = "READOUT_SCRIPT";
 inline constexpr const char* kTessdataPath = "TESSDATA_PATH";
+inline constexpr const char* kPpocrModelFolder = "PPOCR_MODEL_FOLDER";
+inline constexpr const char* kPpocrDetectorSide = "PPOCR_DETECTOR_SIDE";
 inline constexpr const char* kMatchThreshold = "MATCH_THRESHOLD";
+
+// The folder of the running program (the host's, for a plug-in).
+QString programFolder();
 
 // The INI file in use (it need not exist).
 QString settingsFile();
@@ -96,12 +101,20 @@ int64_t localOcrCount();
 QString localServiceToken();
 QString localUsageLog();
 
-// Which recognition client runs: "tesseract" (default) or "scripted".
+// Which recognition client runs: "ppocr" (default), "tesseract" or
+// "scripted"; lower-cased.
 QString readoutClient();
 // The script file of the scripted recognition client (default empty: none).
 QString readoutScript();
 // Tesseract's language data folder; empty (default) means Tesseract's own.
 QString tessdataPath();
+// The folder of the PP-OCRv4 models and their key list. Default: "models"
+// beside the program, where the build puts them.
+QString ppocrModelFolder();
+// The longest side, in pixels, the text detector sees a picture at: a
+// multiple of 32 from 32 to 4096 (other numbers are rounded down to one and
+// held to that range; a value that is not a number gives the default 640).
+int ppocrDetectorSide();
 
 // Similarity from which the catalogue matcher takes a catalogue text as the
 // match (default 0.6).

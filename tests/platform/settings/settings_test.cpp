@@ -40,9 +40,11 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings::localOcrCount(), 1000);
     EXPECT_EQ(settings::localServiceToken(), "folvane-local-ocr");
     EXPECT_EQ(settings::localUsageLog(), "./log/local_host_usage.txt");
-    EXPECT_EQ(settings::readoutClient(), "tesseract");
+    EXPECT_EQ(settings::readoutClient(), "ppocr");
     EXPECT_EQ(settings::readoutScript(), "");
     EXPECT_EQ(settings::tessdataPath(), "");
+    EXPECT_EQ(settings::ppocrModelFolder(), QString(FOLVANE_BIN_DIR) + "/models");
+    EXPECT_EQ(settings::ppocrDetectorSide(), 640);
     EXPECT_DOUBLE_EQ(settings::matchThreshold(), 0.6);
     EXPECT_EQ(settings::signInConnectTimeoutMs(), 10000);
     EXPECT_EQ(settings::signInRequestTimeoutMs(), 30000);
@@ -81,6 +83,20 @@ TEST_F(SettingsTest, UnusableNumbersFallBackToDefaults) {
         if (QByteArray(c) != "0") {
             EXPECT_EQ(settings::localOcrCount(), 1000) << c;
         }
+    }
+}
+
+TEST_F(SettingsTest, DetectorSideIsAMultipleOf32) {
+    const QString path = dir.filePath("side.ini");
+    const struct { const char* value; int side; } cases[] = {
+        {"960", 960}, {" 480 ", 480}, {"500", 480}, {"31", 32}, {"0", 32}, {"-64", 32},
+        {"100000", 4096}, {"abc", 640}, {"", 640}, {"64.5", 640},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, QByteArray("PPOCR_DETECTOR_SIDE=") + c.value + "\nPPOCR_MODEL_FOLDER=/opt/模型\n");
+        settings::useFile(path);
+        EXPECT_EQ(settings::ppocrDetectorSide(), c.side) << c.value;
+        EXPECT_EQ(settings::ppocrModelFolder(), u("/opt/模型"));
     }
 }
 
