@@ -4,22 +4,15 @@
 //   1. split_pdfs_in_tb (volumes, outlines, the result column);
 //   2. one `qpdf --empty --pages src.pdf a-b -- out.pdf` per volume;
 //   3. one `qpdf --split-pages=10 src.pdf`.
+#include "pdftestkit.h"
 #include "volume_cleave.h"
 #include "workbook.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -30,61 +23,6 @@ namespace {
 constexpr int kPages = 2000;
 constexpr int kVolumePages = 10;
 constexpr int kVolumes = kPages / kVolumePages;
-
-// A grey "scanned page": lines of dark strokes on a noisy background.
-QByteArray scanLikeJpeg(int seed)
-{
-    QImage image(850, 1100, QImage::Format_Grayscale8);
-    QRandomGenerator random(static_cast<quint32>(seed));
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = static_cast<uchar>(238 + random.bounded(8));
-    }
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(40, 40, 40), 2));
-    for (int y = 80; y < 1040; y += 24)
-        for (int x = 70; x < 780; x += 12 + random.bounded(14))
-            painter.drawLine(x, y, x + 4 + random.bounded(6), y - random.bounded(12));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 70);
-    return bytes;
-}
-
-void makeScan(const QString& path)
-{
-    std::vector<std::string> jpegs;
-    for (int i = 0; i < 8; ++i) {
-        const QByteArray b = scanLikeJpeg(i);
-        jpegs.emplace_back(b.constData(), static_cast<size_t>(b.size()));
-    }
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper pages(pdf);
-    for (int p = 0; p < kPages; ++p) {
-        auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
-        auto dict = image.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(850));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(1100));
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-        auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
-        auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
-        resources.getKey("/XObject").replaceKey("/Im0", image);
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
-        pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
-    }
-    const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
-    QPDFWriter writer(pdf, file.constData());
-    writer.write();
-}
 
 // Volume k starts with a chapter separator; two separators inside carry
 // second-level indexes.
@@ -152,7 +90,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    makeScan(src);
+    pdftestkit::makeScanPdf(src, kPages);
     makeWorkbook(book);
     std::printf("fixture: %d pages, %.1f MB, %d volumes, made in %.2f s\n", kPages,
                 static_cast<double>(QFileInfo(src).size()) / 1e6, kVolumes, seconds(t));

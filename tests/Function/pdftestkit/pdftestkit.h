@@ -13,6 +13,10 @@ namespace pdftestkit {
 
 // A PDF of `pages` pages; page k (1-based) is identified as id + k - 1.
 void makePdf(const QString& path, int pages, int firstId = 1);
+// A scan-like PDF: A4 pages, each one grey 850×1100 JPEG picture of text
+// strokes on a noisy background (about 160 KB a page), `pictures` different
+// ones taking turns, each page with its own copy of the bytes.
+void makeScanPdf(const QString& path, int pages, int pictures = 8);
 // The ids of a PDF's pages, in order.
 std::vector<int> pageIds(const QString& path);
 
