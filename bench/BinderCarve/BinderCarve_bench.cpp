@@ -13,7 +13,6 @@
 #include "localhost.h"
 #include "pdftestkit.h"
 #include "volume_cleave.h"
-#include "workbook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,43 +40,6 @@ class Entry : public QWidget, public plinth::FunctionObject {};
 
 QString sourceName(int s) { return QStringLiteral("scan%1").arg(s, 2, 10, QLatin1Char('0')); }
 
-// Per source ten volumes, each with a chapter separator and two
-// second-level separators inside.
-void makeWorkbook(const QString& path) {
-    workbook::Workbook book;
-    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
-    for (int c = 1; c <= 22; ++c)
-        sheet.setText(1, c, QStringLiteral("列%1").arg(c));
-    sheet.setText(1, 1, QStringLiteral("文件名"));
-    sheet.setText(1, 3, QStringLiteral("页码"));
-    sheet.setText(1, 16, QStringLiteral("匹配到的内容"));
-    sheet.setText(1, 18, QStringLiteral("索引内容"));
-    sheet.setText(1, 22, QStringLiteral("切分后文件名"));
-    int row = 2;
-    for (int s = 1; s <= kSources; ++s)
-        for (int v = 1; v <= kPages / kVolumePages; ++v) {
-            const int k = (s - 1) * (kPages / kVolumePages) + v;
-            const int first = (v - 1) * kVolumePages + 1;
-            const struct {
-                int page;
-                QString text, index, volume;
-            } rows[] = {
-                {first, QStringLiteral("第%1章 卷%1").arg(k), QStringLiteral("第%1章").arg(k), QStringLiteral("第%1章  卷%1").arg(k)},
-                {first + 3, QStringLiteral("%1-1 审计报告").arg(k), QStringLiteral("%1-1").arg(k), QString()},
-                {first + 6, QStringLiteral("%1-2 附注").arg(k), QStringLiteral("%1-2").arg(k), QString()},
-            };
-            for (const auto& r : rows) {
-                sheet.setText(row, 1, sourceName(s));
-                sheet.setText(row, 3, QString::number(r.page));
-                sheet.setText(row, 16, r.text);
-                sheet.setText(row, 18, r.index);
-                sheet.setText(row, 22, r.volume);
-                ++row;
-            }
-        }
-    book.save(path);
-}
-
 bool run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -91,10 +53,11 @@ struct Job {
     QString root;       // the work folder
     QString moveRoot;   // where move folders are made
     QString master;     // the sources as made once
+    int place = 0;
     int round = 0;
 
     QString fresh(const QString& base, const QString& what) const {
-        const QString path = base + QStringLiteral("/%1-%2").arg(what).arg(round);
+        const QString path = base + QStringLiteral("/%1-%2-%3").arg(what).arg(place).arg(round);
         QDir().mkpath(path);
         return path;
     }
@@ -106,7 +69,7 @@ struct Job {
             args << master + QLatin1Char('/') + sourceName(s) + QStringLiteral(".pdf");
         args << src;
         run(QStringLiteral("cp"), args);
-        book = root + QStringLiteral("/表-%1.xlsx").arg(round);
+        book = root + QStringLiteral("/表-%1-%2.xlsx").arg(place).arg(round);
         QFile::remove(book);
         QFile::copy(master + QStringLiteral("/表.xlsx"), book);
         ::sync();
@@ -196,7 +159,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir temp;
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QDir().mkpath(root);
     QDir::setCurrent(root);  // the page's run log and option store
     Job job;
@@ -209,7 +172,10 @@ int main(int argc, char** argv) {
     pdftestkit::makeScanPdf(job.master + QStringLiteral("/scan01.pdf"), kPages);
     for (int s = 2; s <= kSources; ++s)
         QFile::copy(job.master + QStringLiteral("/scan01.pdf"), job.master + QLatin1Char('/') + sourceName(s) + QStringLiteral(".pdf"));
-    makeWorkbook(job.master + QStringLiteral("/表.xlsx"));
+    QStringList sources;
+    for (int s = 1; s <= kSources; ++s)
+        sources << sourceName(s);
+    pdftestkit::makeVolumeWorkbook(job.master + QStringLiteral("/表.xlsx"), sources, kPages, kVolumePages);
     std::printf("fixture: %d sources of %d pages (%.1f MB each), %d volumes, made in %.1f s\n", kSources, kPages,
                 static_cast<double>(QFileInfo(job.master + QStringLiteral("/scan01.pdf")).size()) / 1e6,
                 kSources * kPages / kVolumePages, seconds(t));
@@ -227,6 +193,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const Place& place : places) {
+        job.place = static_cast<int>(&place - places.data());
         job.moveRoot = place.root;
         std::vector<double> pageTimes, bareTimes;
         for (int r = 0; r < rounds; ++r) {

@@ -6,7 +6,6 @@
 //   3. one `qpdf --split-pages=10 src.pdf`.
 #include "pdftestkit.h"
 #include "volume_cleave.h"
-#include "workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,41 +22,6 @@ namespace {
 constexpr int kPages = 2000;
 constexpr int kVolumePages = 10;
 constexpr int kVolumes = kPages / kVolumePages;
-
-// Volume k starts with a chapter separator; two separators inside carry
-// second-level indexes.
-void makeWorkbook(const QString& path)
-{
-    workbook::Workbook book;
-    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
-    const QStringList h = {"文件名", "文本内容", "页码"};
-    for (int c = 1; c <= 22; ++c)
-        sheet.setText(1, c, c <= 3 ? h[c - 1] : QStringLiteral("列%1").arg(c));
-    sheet.setText(1, 16, QStringLiteral("匹配到的内容"));
-    sheet.setText(1, 18, QStringLiteral("索引内容"));
-    sheet.setText(1, 22, QStringLiteral("切分后文件名"));
-    int row = 2;
-    for (int k = 1; k <= kVolumes; ++k) {
-        const int first = (k - 1) * kVolumePages + 1;
-        const struct {
-            int page;
-            QString text, index, volume;
-        } rows[] = {
-            {first, QStringLiteral("第%1章 卷%1").arg(k), QStringLiteral("第%1章").arg(k), QStringLiteral("第%1章  卷%1").arg(k)},
-            {first + 3, QStringLiteral("%1-1 审计报告").arg(k), QStringLiteral("%1-1").arg(k), QString()},
-            {first + 6, QStringLiteral("%1-2 附注（二）").arg(k), QStringLiteral("%1-2").arg(k), QString()},
-        };
-        for (const auto& r : rows) {
-            sheet.setText(row, 1, QStringLiteral("scan"));
-            sheet.setText(row, 3, QStringLiteral("%1").arg(r.page, 4, 10, QLatin1Char('0')));
-            sheet.setText(row, 16, r.text);
-            sheet.setText(row, 18, r.index);
-            sheet.setText(row, 22, r.volume);
-            ++row;
-        }
-    }
-    book.save(path);
-}
 
 double seconds(const QElapsedTimer& t)
 {
@@ -91,7 +55,7 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     pdftestkit::makeScanPdf(src, kPages);
-    makeWorkbook(book);
+    pdftestkit::makeVolumeWorkbook(book, {QStringLiteral("scan")}, kPages, kVolumePages);
     std::printf("fixture: %d pages, %.1f MB, %d volumes, made in %.2f s\n", kPages,
                 static_cast<double>(QFileInfo(src).size()) / 1e6, kVolumes, seconds(t));
 

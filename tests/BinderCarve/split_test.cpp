@@ -10,18 +10,6 @@ using Ids = std::vector<int>;
 
 namespace {
 
-QStringList headings() {
-    QStringList h;
-    for (int c = 1; c <= 22; ++c)
-        h << QStringLiteral("列%1").arg(c);
-    h[0] = u("文件名");
-    h[2] = u("页码");
-    h[15] = u("匹配到的内容");
-    h[17] = u("索引内容");
-    h[21] = u("切分后文件名");
-    return h;
-}
-
 std::map<int, QString> row(const char* source, int page, const char* index, const char* volume = "") {
     return {{1, u(source)}, {3, QString::number(page)}, {16, u(index) + u(" 标题")}, {18, u(index)}, {22, u(volume)}};
 }
@@ -34,7 +22,7 @@ public:
         validRun();
     }
     void source(const char* name, int pages) { pdftestkit::makePdf(path("src/") + u(name) + ".pdf", pages); }
-    void table(const std::vector<std::map<int, QString>>& rows) { pdftestkit::makeWorkbook(relayTable, headings(), rows); }
+    void table(const std::vector<std::map<int, QString>>& rows) { pdftestkit::makeWorkbook(relayTable, pdftestkit::controlHeadings(), rows); }
     QStringList results() const {
         const auto t = workbook::readTextTable(relayTable);
         QStringList values;

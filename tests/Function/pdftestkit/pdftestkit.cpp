@@ -186,6 +186,52 @@ void makeWorkbook(const QString& path, const QStringList& headings, const std::v
     book.save(path);
 }
 
+QStringList controlHeadings()
+{
+    QStringList h;
+    for (int c = 1; c <= 22; ++c)
+        h << QStringLiteral("列%1").arg(c);
+    h[0] = QStringLiteral("文件名");
+    h[2] = QStringLiteral("页码");
+    h[15] = QStringLiteral("匹配到的内容");
+    h[17] = QStringLiteral("索引内容");
+    h[21] = QStringLiteral("切分后文件名");
+    return h;
+}
+
+void makeVolumeWorkbook(const QString& path, const QStringList& sources, int pages, int volumePages)
+{
+    workbook::Workbook book;
+    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
+    const QStringList headings = controlHeadings();
+    for (int c = 0; c < headings.size(); ++c)
+        sheet.setText(1, c + 1, headings[c]);
+    int row = 2;
+    int k = 0;
+    for (const QString& source : sources)
+        for (int first = 1; first + volumePages - 1 <= pages; first += volumePages) {
+            ++k;
+            const struct {
+                int page;
+                QString text, index, volume;
+            } rows[] = {
+                {first, QStringLiteral("第%1章 卷%1").arg(k), QStringLiteral("第%1章").arg(k),
+                 QStringLiteral("第%1章  卷%1").arg(k)},
+                {first + 3, QStringLiteral("%1-1 审计报告").arg(k), QStringLiteral("%1-1").arg(k), QString()},
+                {first + 6, QStringLiteral("%1-2 附注（二）").arg(k), QStringLiteral("%1-2").arg(k), QString()},
+            };
+            for (const auto& r : rows) {
+                sheet.setText(row, 1, source);
+                sheet.setText(row, 3, QStringLiteral("%1").arg(r.page, 4, 10, QLatin1Char('0')));
+                sheet.setText(row, 16, r.text);
+                sheet.setText(row, 18, r.index);
+                sheet.setText(row, 22, r.volume);
+                ++row;
+            }
+        }
+    book.save(path);
+}
+
 QString readText(const QString& path)
 {
     QFile f(path);
