@@ -3,6 +3,7 @@
 #include "runThread.h"
 
 #include "failure.h"
+#include "sqlitedb.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,4 +172,21 @@ TEST(FailureTexts, TheInvalidArgumentTable) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(BinderCarve::failureTexts(u(c.failure)), c.shown) << c.failure;
+}
+
+TEST(RunThreadGetUrl, ReadsTheEndpointTableItIsGiven) {
+    QTemporaryDir dir;
+    BinderCarve::runThread worker(nullptr);
+    worker.urldb = dir.filePath("url.db");
+    EXPECT_THROW(worker.get_url("login_url"), sqlitedb::SqlError);  // nothing gives a worker one
+    EXPECT_FALSE(QFile::exists(worker.urldb));
+    {
+        sqlitedb::Connection db(worker.urldb, sqlitedb::Connection::Mode::OpenOrCreate);
+        db.run("create table urldb(url_name text, url text)");
+        db.run("insert into urldb values ('FunList', 'http://list')");
+    }
+    const auto rows = worker.get_url("FunList");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(*rows[0][1], QStringLiteral("http://list"));
+    EXPECT_TRUE(worker.get_url("x' or '1'='1").empty());
 }

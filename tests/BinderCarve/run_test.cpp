@@ -6,6 +6,7 @@
 #include "pathjoin.h"
 #include "pytext.h"
 
+#include <atomic>
 #include <cerrno>
 
 using namespace pagetest;
@@ -275,4 +276,18 @@ TEST_F(SplitRun, TheCopyRoadReplacesTheTargetAndAFailedCopyKeepsBoth) {
     EXPECT_EQ(QDir(path("moved")).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.pdf", "b.pdf"}));
     EXPECT_EQ(seen, (QStringList{u("text:") + common::osErrorText(EXDEV, moved("b.pdf")), "color:success",
                                  u("text:处理文件成功"), "btnEn"}));
+}
+
+TEST_F(SplitRun, ClosingThePageWaitsForARunUnderWay) {
+    std::atomic<bool> splitterDone{false};
+    page->splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
+                         const QString&) {
+        QThread::msleep(200);
+        sink(u("late line\n"));  // posted to a page that is being closed
+        splitterDone = true;
+        return Names{};
+    };
+    page->startBtn->click();
+    page.reset();
+    EXPECT_TRUE(splitterDone);
 }
