@@ -81,14 +81,8 @@ SplitPdf::SplitPdf(QWidget* communication, const plinth::Token& token) : QWidget
 SplitPdf::~SplitPdf() {
     // A worker posts to this page until its thread ends.
     for (const QPointer<runThread>& old : retired_)
-        if (old) {
-            old->wait();
-            delete old.data();
-        }
-    if (thread1) {
-        thread1->wait();
-        delete thread1;
-    }
+        delete old.data();  // each waits for its thread
+    delete thread1;
 }
 
 void SplitPdf::UiInit() {

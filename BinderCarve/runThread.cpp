@@ -54,7 +54,12 @@ QStringList failureTexts(const QString& failureText) {
 runThread::runThread(SplitPdf* communication)
     : QThread(nullptr), communication(communication), split_pdfs_in_tb(volume_cleave::split_pdfs_in_tb) {}
 
-runThread::~runThread() = default;
+runThread::~runThread() { waitEnded(); }
+
+void runThread::waitEnded() {
+    wait();
+    (void)ended_.load(std::memory_order_acquire);
+}
 
 std::vector<sqlitedb::Row> runThread::get_url(const QString& urlName) const {
     return helmstead::get_url(urlName, urldb);
@@ -62,6 +67,11 @@ std::vector<sqlitedb::Row> runThread::get_url(const QString& urlName) const {
 
 void runThread::run() {
     SplitPdf* page = communication;
+    // Set last, after every report: waitEnded pairs with it.
+    struct Ended {
+        std::atomic<bool>& flag;
+        ~Ended() { flag.store(true, std::memory_order_release); }
+    } ended{ended_};
     try {
         start_time = get_now();
         const QString logFolder = QStringLiteral("./log");

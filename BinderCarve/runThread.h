@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -43,7 +44,12 @@ class runThread : public QThread {
     Q_OBJECT
 public:
     explicit runThread(SplitPdf* communication);
+    // Waits for the thread: a worker is never destroyed while it runs.
     ~runThread() override;
+
+    // QThread::wait, and what the run did is then visible to the caller's
+    // thread (also to ThreadSanitizer, which cannot see Qt's own locks).
+    void waitEnded();
 
     SplitPdf* communication;                 // the page; reports go out on its signals
     plinth::FunctionObject* entry = nullptr;  // the host, as the page found it at the start
@@ -79,6 +85,7 @@ private:
     void moveSources(const volume_cleave::SourceNames& NeedMoveSet);
     void mainPartFailed(const QString& text);
     QString params_;
+    std::atomic<bool> ended_{false};
 };
 
 }  // namespace BinderCarve

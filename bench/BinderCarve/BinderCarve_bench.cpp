@@ -111,7 +111,7 @@ double viaPage(const Job& job, bool& ok) {
     QObject::connect(page.thread1, &QThread::finished, &loop, &QEventLoop::quit);
     if (!page.thread1->isFinished())
         loop.exec();
-    page.thread1->wait();
+    page.thread1->waitEnded();
     QCoreApplication::processEvents();
     const double s = seconds(t);
     ok = ok && page.plainTextEdit->toPlainText().endsWith(QStringLiteral("处理文件成功")) &&

@@ -228,7 +228,7 @@ TEST_F(SplitPdfPage, AStartedRunLocksThePageAndHandsTheWorkerItsInputs) {
     EXPECT_EQ(page->plainTextEdit->toPlainText(), u("即将开始处理文档\n"));
     ASSERT_NE(page->thread1, nullptr);
     BinderCarve::runThread* w = page->thread1;
-    w->wait();
+    w->waitEnded();
     EXPECT_EQ(w->communication, page.get());
     EXPECT_EQ(w->entry, static_cast<plinth::FunctionObject*>(&entry));
     EXPECT_EQ(w->token, plinth::Token(QStringLiteral("tok-1")));

@@ -119,7 +119,7 @@ public:
     }
     void finish() {
         if (page->thread1)
-            page->thread1->wait();
+            page->thread1->waitEnded();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }

@@ -36,7 +36,7 @@ bool save(QWidget& page, const QString& path) {
 
 void settle(BinderCarve::SplitPdf& page) {
     if (page.thread1)
-        page.thread1->wait();
+        page.thread1->waitEnded();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
