@@ -4,14 +4,22 @@
 //   1. split_pdfs_in_tb (volumes, outlines, the result column);
 //   2. one `qpdf --empty --pages src.pdf a-b -- out.pdf` per volume;
 //   3. one `qpdf --split-pages=10 src.pdf`.
-#include "pdftestkit.h"
 #include "volume_cleave.h"
+#include "workbook.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -22,6 +30,96 @@ namespace {
 constexpr int kPages = 2000;
 constexpr int kVolumePages = 10;
 constexpr int kVolumes = kPages / kVolumePages;
+
+// A grey "scanned page": lines of dark strokes on a noisy background.
+QByteArray scanLikeJpeg(int seed)
+{
+    QImage image(850, 1100, QImage::Format_Grayscale8);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = static_cast<uchar>(238 + random.bounded(8));
+    }
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    for (int y = 80; y < 1040; y += 24)
+        for (int x = 70; x < 780; x += 12 + random.bounded(14))
+            painter.drawLine(x, y, x + 4 + random.bounded(6), y - random.bounded(12));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 70);
+    return bytes;
+}
+
+void makeScan(const QString& path)
+{
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray b = scanLikeJpeg(i);
+        jpegs.emplace_back(b.constData(), static_cast<size_t>(b.size()));
+    }
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper pages(pdf);
+    for (int p = 0; p < kPages; ++p) {
+        auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
+        auto dict = image.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(850));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(1100));
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+        auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
+        auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        resources.getKey("/XObject").replaceKey("/Im0", image);
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
+        pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    }
+    const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
+    QPDFWriter writer(pdf, file.constData());
+    writer.write();
+}
+
+// Volume k starts with a chapter separator; two separators inside carry
+// second-level indexes.
+void makeWorkbook(const QString& path)
+{
+    workbook::Workbook book;
+    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
+    const QStringList h = {"文件名", "文本内容", "页码"};
+    for (int c = 1; c <= 22; ++c)
+        sheet.setText(1, c, c <= 3 ? h[c - 1] : QStringLiteral("列%1").arg(c));
+    sheet.setText(1, 16, QStringLiteral("匹配到的内容"));
+    sheet.setText(1, 18, QStringLiteral("索引内容"));
+    sheet.setText(1, 22, QStringLiteral("切分后文件名"));
+    int row = 2;
+    for (int k = 1; k <= kVolumes; ++k) {
+        const int first = (k - 1) * kVolumePages + 1;
+        const struct {
+            int page;
+            QString text, index, volume;
+        } rows[] = {
+            {first, QStringLiteral("第%1章 卷%1").arg(k), QStringLiteral("第%1章").arg(k), QStringLiteral("第%1章  卷%1").arg(k)},
+            {first + 3, QStringLiteral("%1-1 审计报告").arg(k), QStringLiteral("%1-1").arg(k), QString()},
+            {first + 6, QStringLiteral("%1-2 附注（二）").arg(k), QStringLiteral("%1-2").arg(k), QString()},
+        };
+        for (const auto& r : rows) {
+            sheet.setText(row, 1, QStringLiteral("scan"));
+            sheet.setText(row, 3, QStringLiteral("%1").arg(r.page, 4, 10, QLatin1Char('0')));
+            sheet.setText(row, 16, r.text);
+            sheet.setText(row, 18, r.index);
+            sheet.setText(row, 22, r.volume);
+            ++row;
+        }
+    }
+    book.save(path);
+}
 
 double seconds(const QElapsedTimer& t)
 {
@@ -54,8 +152,8 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    pdftestkit::makeScanPdf(src, kPages);
-    pdftestkit::makeVolumeWorkbook(book, {QStringLiteral("scan")}, kPages, kVolumePages);
+    makeScan(src);
+    makeWorkbook(book);
     std::printf("fixture: %d pages, %.1f MB, %d volumes, made in %.2f s\n", kPages,
                 static_cast<double>(QFileInfo(src).size()) / 1e6, kVolumes, seconds(t));
 

@@ -20,63 +20,6 @@
 
 namespace pdftestkit {
 
-namespace {
-
-// A grey "scanned page": lines of dark strokes on a noisy background.
-std::string scanLikeJpeg(int seed)
-{
-    QImage image(850, 1100, QImage::Format_Grayscale8);
-    QRandomGenerator random(static_cast<quint32>(seed));
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = static_cast<uchar>(238 + random.bounded(8));
-    }
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(40, 40, 40), 2));
-    for (int y = 80; y < 1040; y += 24)
-        for (int x = 70; x < 780; x += 12 + random.bounded(14))
-            painter.drawLine(x, y, x + 4 + random.bounded(6), y - random.bounded(12));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 70);
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-}  // namespace
-
-void makeScanPdf(const QString& path, int pages, int pictures)
-{
-    std::vector<std::string> jpegs;
-    for (int i = 0; i < pictures; ++i)
-        jpegs.push_back(scanLikeJpeg(i));
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper helper(pdf);
-    for (int p = 0; p < pages; ++p) {
-        auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
-        auto dict = image.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(850));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(1100));
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-        auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
-        auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
-        resources.getKey("/XObject").replaceKey("/Im0", image);
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
-        helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
-    }
-    const QByteArray file = QFile::encodeName(path);  // the writer keeps the pointer
-    QPDFWriter writer(pdf, file.constData());
-    writer.write();
-}
-
 void makePdf(const QString& path, int pages, int firstId)
 {
     QPDF pdf;
@@ -186,6 +129,71 @@ void makeWorkbook(const QString& path, const QStringList& headings, const std::v
     book.save(path);
 }
 
+QString readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return common::decodeLocal(f.readAll());
+}
+
+namespace {
+
+// A grey "scanned page": lines of dark strokes on a noisy background.
+std::string scanLikeJpeg(int seed)
+{
+    QImage image(850, 1100, QImage::Format_Grayscale8);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = static_cast<uchar>(238 + random.bounded(8));
+    }
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    for (int y = 80; y < 1040; y += 24)
+        for (int x = 70; x < 780; x += 12 + random.bounded(14))
+            painter.drawLine(x, y, x + 4 + random.bounded(6), y - random.bounded(12));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 70);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+void makeScanPdf(const QString& path, int pages, int pictures)
+{
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < pictures; ++i)
+        jpegs.push_back(scanLikeJpeg(i));
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper helper(pdf);
+    for (int p = 0; p < pages; ++p) {
+        auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
+        auto dict = image.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(850));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(1100));
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+        auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
+        auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        resources.getKey("/XObject").replaceKey("/Im0", image);
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
+        helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    }
+    const QByteArray file = QFile::encodeName(path);  // the writer keeps the pointer
+    QPDFWriter writer(pdf, file.constData());
+    writer.write();
+}
+
 QStringList controlHeadings()
 {
     QStringList h;
@@ -230,14 +238,6 @@ void makeVolumeWorkbook(const QString& path, const QStringList& sources, int pag
             }
         }
     book.save(path);
-}
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing>");
-    return common::decodeLocal(f.readAll());
 }
 
 }  // namespace pdftestkit
