@@ -1,5 +1,6 @@
 #pragma once
-// The three local-time texts of the system.
+// The three local-time texts of the system, with ASCII digits under every
+// system locale.
 #include <QDateTime>
 #include <QString>
 

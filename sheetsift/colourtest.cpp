@@ -50,7 +50,22 @@ bool passes(const Tally& t, int64_t n, int64_t threshold) {
     return t.spread > threshold * t.count;
 }
 
+Box windowBox(const Page& page) {
+    const Box full = page.box(1.0f);
+    const Window win = testWindow(full.width(), full.height());
+    return Box{full.x0 + win.col0, full.y0 + win.row0, full.x0 + win.col0 + win.cols(), full.y0 + win.row0 + win.rows()};
+}
+
 Tally tallyPage(const Page& page, int64_t* windowSize) {
+    const Box area = windowBox(page);
+    *windowSize = int64_t(area.width()) * area.height();
+    if (*windowSize == 0)
+        return Tally{};
+    const Pixmap pix = page.render(1.0f, area);
+    return tallyPixels(pix.samples(), pix.stride(), pix.height(), pix.width());
+}
+
+Tally tallyPageFullRender(const Page& page, int64_t* windowSize) {
     const Box full = page.box(1.0f);
     const Window win = testWindow(full.width(), full.height());
     *windowSize = win.size();

@@ -30,11 +30,19 @@ Tally tallyPixels(const unsigned char* first, long stride, int rows, int cols);
 // count / n > 0.8 and spread / count > threshold, both strict, in integers.
 bool passes(const Tally& t, int64_t n, int64_t threshold);
 
-// The window's tally of the page's zoom-1.0 render. The whole page is
-// rendered: rendering only the window's area lets MuPDF decode less of each
-// scan, but it places the decoded part of a scan differently (up to a pixel),
-// so the window's pixels would not be those of the page's render.
+// The device box of the window in the page's zoom-1.0 render.
+Box windowBox(const Page& page);
+
+// The window's tally of the page's zoom-1.0 render. Only the window is
+// rendered, which lets MuPDF decode a scan only down to the window and scale
+// only what the window needs. On scans a pixel may then differ from the
+// full render's at an edge (MuPDF places a partly decoded image a fraction
+// of a pixel apart); flat colours render the same, and the separator
+// decision was the same on every page of the benchmark corpus
+// (sheetsift_parity checks it).
 Tally tallyPage(const Page& page, int64_t* windowSize);
+// The same tally taken from a full-page render (the parity check's reference).
+Tally tallyPageFullRender(const Page& page, int64_t* windowSize);
 
 // Tests page `k`; a separator page is rendered at zoom 1.5 and written to
 // pic_path as a JPEG (quality 95), replacing any file of that name.

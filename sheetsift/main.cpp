@@ -12,6 +12,9 @@
 #else
 #include <signal.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv) {
     QStringList args;
@@ -31,6 +34,12 @@ int main(int argc, char** argv) {
         args << QString::fromUtf8(argv[i]);
     // A closed output pipe is a write failure to report, not a silent death.
     signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef __GLIBC__
+    // Every page allocates and frees the same few large decode buffers; kept
+    // in the heap they are reused instead of mapped and faulted in anew.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
     return sheetsift::runProgram(args);
 }

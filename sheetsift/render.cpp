@@ -74,9 +74,9 @@ Page Document::page(int index) const {
     return Page(ctx_, p);
 }
 
-Renderer::Renderer() {
+Renderer::Renderer(size_t storeBytes) {
     ErrText err;
-    if (ss_context_new(&ctx_, err.text))
+    if (ss_context_new(&ctx_, storeBytes, err.text))
         FOLVANE_FAIL(err.str());
 }
 

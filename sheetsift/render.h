@@ -78,7 +78,11 @@ private:
 
 class Renderer {
 public:
-    Renderer();
+    // Each page is decoded afresh, so little of MuPDF's store is ever reused;
+    // a small one keeps a worker's memory low.
+    static constexpr size_t kStoreBytes = size_t(16) << 20;
+
+    explicit Renderer(size_t storeBytes = kStoreBytes);
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
     ~Renderer();

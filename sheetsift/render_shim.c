@@ -26,9 +26,9 @@ static void set_err(char* err, const char* text) {
     snprintf(err, SS_ERR_LEN, "%s", text ? text : "unknown error");
 }
 
-int ss_context_new(ss_context** out, char* err) {
+int ss_context_new(ss_context** out, size_t store_bytes, char* err) {
     *out = NULL;
-    fz_context* fz = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
+    fz_context* fz = fz_new_context(NULL, NULL, store_bytes ? store_bytes : FZ_STORE_DEFAULT);
     if (!fz) {
         set_err(err, "cannot create the MuPDF context");
         return -1;

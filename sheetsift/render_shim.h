@@ -24,7 +24,9 @@ typedef struct ss_pixmap {
 
 enum { SS_ERR_LEN = 1024 };
 
-int ss_context_new(ss_context** out, char* err);
+/* store_bytes: the most MuPDF keeps of decoded images and fonts between
+   pages (0: MuPDF's default). */
+int ss_context_new(ss_context** out, size_t store_bytes, char* err);
 void ss_context_drop(ss_context* ctx);
 
 int ss_open(ss_context* ctx, const char* utf8_path, ss_document** out, char* err);

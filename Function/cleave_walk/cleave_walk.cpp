@@ -135,15 +135,15 @@ void walkSheet(const workbook::Sheet& sheet, const Layout& layout, const QString
     Cell previous = sheet.cell(2, 1);
     for (;; ++i) {
         const Cell& now = sheet.cell(i, 1);
-        if (hooks.nameRead)
-            hooks.nameRead(now);
         if (now != previous) {
             cutter.cut(first, i - 1);
             previous = now;
             first = i;
         }
         if (numNull > 50)
-            return;
+            return;  // the name on this row is never cut, so it is not reported
+        if (hooks.nameRead)
+            hooks.nameRead(now);
         if (isBlank(now))
             ++numNull;
     }

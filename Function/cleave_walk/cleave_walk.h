@@ -58,7 +58,7 @@ private:
 };
 
 struct WalkHooks {
-    std::function<void(const workbook::Cell& name)> nameRead;  // every column 1 value read
+    std::function<void(const workbook::Cell& name)> nameRead;  // column 1 of every row walked (not the stop row)
     std::function<void(int first, int last)> blockDone;        // a block has been completed
     std::function<void(const Volume&, BlockSource&)> volume;   // a volume has been collected
 };

@@ -79,7 +79,7 @@ constexpr bool AUTO_LAYER = false;
 // Stops after 51 rows with an empty file name in total.
 void fill_tb_index(const QString& tb_path);
 
-// Reads the first sheet with every cell as text, fills 上一级别索引 (the
+// Reads sheet "Sheet1" with every cell as text, fills 上一级别索引 (the
 // parent index) and 命名合法性检测 (the naming check) of every row that has
 // a file name, and writes the whole table back as the single sheet
 // "Sheet1". A parent found only at or after the row's own page is reported

@@ -196,7 +196,12 @@ QString namingCheck(const QString& text)
 void find_parent_index(const common::TextSink& communication, const QString& tb_path,
                        const QString& log_name)
 {
-    workbook::TextTable table = workbook::readTextTable(tb_path);
+    // The sheet the first pass wrote, wherever the user moved it.
+    workbook::TextTable table;
+    {
+        const workbook::Workbook wb = workbook::Workbook::load(tb_path);
+        table = workbook::textTableOf(wb.sheet(QStringLiteral("Sheet1")));
+    }
     const int fileColumn = requireColumn(table, kFileHeading);
 
     // Source PDFs in the order they first appear; each is handled alone.

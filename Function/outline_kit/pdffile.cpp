@@ -8,13 +8,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <qpdf/Pl_StdioFile.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
@@ -28,7 +28,6 @@ namespace outline_kit {
 
 using common::openFile;
 using common::osErrorText;
-using common::readFileBytes;
 using common::removeFile;
 using common::replaceFile;
 
@@ -40,12 +39,46 @@ QString folderOf(const QString& path)
     return cut < 0 ? QString() : path.left(cut + 1);
 }
 
+// The file opened for reading as a stdio stream. On Windows it is opened
+// with FILE_SHARE_DELETE, so a document can still be saved over it (a
+// temporary file renamed over the path) while it is being read.
+FILE* openForReading(const QString& path)
+{
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        FOLVANE_FAIL(osErrorText(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES,
+                                 path));
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        FOLVANE_FAIL(osErrorText(EMFILE, path));
+    }
+    FILE* file = _fdopen(fd, "rb");
+#else
+    const int fd = openFile(path, O_RDONLY);
+    if (fd < 0)
+        FOLVANE_FAIL(osErrorText(errno, path));
+    FILE* file = fdopen(fd, "rb");
+#endif
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        FOLVANE_FAIL(osErrorText(err, path));
+    }
+    return file;
+}
+
 }  // namespace
 
 std::shared_ptr<PdfSource> PdfSource::open(const QString& path)
 {
     std::shared_ptr<PdfSource> source(new PdfSource);
-    source->bytes_ = readFileBytes(path);
+    source->path_ = path;
     source->description_ = path.toUtf8();
     source->qpdf_ = source->parseAgain();
     source->pages_ = QPDFPageDocumentHelper(*source->qpdf_).getAllPages();
@@ -55,7 +88,7 @@ std::shared_ptr<PdfSource> PdfSource::open(const QString& path)
 std::unique_ptr<QPDF> PdfSource::parseAgain() const
 {
     auto doc = std::make_unique<QPDF>();
-    doc->processMemoryFile(description_.constData(), bytes_.constData(), static_cast<size_t>(bytes_.size()));
+    doc->processFile(description_.constData(), openForReading(path_), true);
     return doc;
 }
 
@@ -79,6 +112,53 @@ void setPageMode(QPDF& doc, const char* mode)
     doc.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName(mode));
 }
 
+namespace {
+
+// The writer's output: the temporary file, written in large pieces. It
+// never throws (the writer also finishes its pipelines from destructors):
+// the first failed write is kept, later output dropped, and error()
+// tells the caller.
+class FileOutput : public Pipeline {
+public:
+    explicit FileOutput(int fd) : Pipeline("pdf file", nullptr), fd_(fd) { buffer_.reserve(kPiece); }
+
+    void write(unsigned char const* data, size_t len) override
+    {
+        if (error_)
+            return;
+        if (buffer_.size() + len > kPiece)
+            flush();
+        if (len >= kPiece)
+            put(reinterpret_cast<const char*>(data), len);
+        else
+            buffer_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override { flush(); }
+
+    // The errno of the first failed write, else 0.
+    int error() const { return error_; }
+
+private:
+    static constexpr size_t kPiece = 1 << 20;
+
+    void flush()
+    {
+        put(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    void put(const char* data, size_t len)
+    {
+        if (!error_)
+            error_ = common::writeAll(fd_, data, static_cast<qint64>(len));
+    }
+
+    int fd_;
+    std::string buffer_;
+    int error_ = 0;
+};
+
+}  // namespace
+
 void writePdfAtomically(QPDF& doc, const QString& path)
 {
     // A short name of its own: the target's name may already be as long as
@@ -92,26 +172,22 @@ void writePdfAtomically(QPDF& doc, const QString& path)
         if (fd < 0 && (errno != EEXIST || attempt > 100))
             FOLVANE_FAIL(osErrorText(errno, path));
     }
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        const int err = errno;
-        ::close(fd);
-        removeFile(temp);
-        FOLVANE_FAIL(osErrorText(err, path));
-    }
     try {
-        Pl_StdioFile out("pdf file", file);
-        QPDFWriter writer(doc);
-        writer.setOutputPipeline(&out);
-        writer.write();
-        if (std::fflush(file) != 0 || std::ferror(file))
-            FOLVANE_FAIL(osErrorText(errno ? errno : EIO, path));
+        FileOutput out(fd);
+        {
+            QPDFWriter writer(doc);
+            writer.setOutputPipeline(&out);
+            writer.write();
+        }
+        out.finish();
+        if (out.error())
+            FOLVANE_FAIL(osErrorText(out.error(), path));
     } catch (...) {
-        std::fclose(file);
+        ::close(fd);
         removeFile(temp);
         throw;
     }
-    if (std::fclose(file) != 0) {
+    if (::close(fd) != 0) {
         const int err = errno;
         removeFile(temp);
         FOLVANE_FAIL(osErrorText(err, path));

@@ -1,7 +1,8 @@
 #pragma once
-// PDF files read whole into memory and written without ever leaving a
-// half-written file behind. Failures carry the operating system's message
-// in the form "[Errno N] <message>: '<path>'".
+// PDF files read from the file as pages are needed (a source may be larger
+// than the memory) and written without ever leaving a half-written file
+// behind. Failures carry the operating system's message in the form
+// "[Errno N] <message>: '<path>'".
 #include "osfile.h"
 
 #include <QByteArray>
@@ -15,16 +16,18 @@
 
 namespace outline_kit {
 
-// A PDF parsed from a copy of its file held in memory: the file is closed
-// at once, so the document may later be written over its own path. The
-// buffer lives as long as this object, as qpdf reads stream data lazily.
+// A PDF read from its file: the file stays open as long as this object
+// (qpdf reads objects and stream data when they are needed), so the memory
+// a split needs is that of the pages it copies. A document may be written
+// over the source's own path: it goes to a temporary file renamed over the
+// path, and the open file is still read meanwhile.
 class PdfSource {
 public:
     static std::shared_ptr<PdfSource> open(const QString& path);
 
     QPDF& doc() { return *qpdf_; }
-    // A second, independent document parsed from the same bytes (a whole
-    // clone); it reads this object's buffer, so keep this object alive.
+    // A second, independent document (a whole clone) read from the same
+    // path, opened again; take it before anything is saved over the path.
     std::unique_ptr<QPDF> parseAgain() const;
     int pageCount() const { return static_cast<int>(pages_.size()); }
     // 0-based.
@@ -32,7 +35,7 @@ public:
 
 private:
     PdfSource() = default;
-    QByteArray bytes_;
+    QString path_;
     QByteArray description_;
     std::unique_ptr<QPDF> qpdf_;
     std::vector<QPDFPageObjectHelper> pages_;

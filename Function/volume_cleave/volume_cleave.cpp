@@ -110,10 +110,10 @@ SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, co
             cleave_walk::listTitles(*result, v);
         }
     };
-    cleave_walk::walkSheet(book.sheet(QStringLiteral("Sheet1")), {16, 18, 22}, scr_pdfs, dst_pdfs, iscontaincover,
-                           hooks);
+    const workbook::Sheet& control = book.sheet(QStringLiteral("Sheet1"));
+    cleave_walk::walkSheet(control, {16, 18, 22}, scr_pdfs, dst_pdfs, iscontaincover, hooks);
 
-    workbook::Table table = workbook::tableOf(book.sheetAt(0));
+    workbook::Table table = workbook::tableOf(control);
     const QString resultHeading = QStringLiteral("是否成功");
     int column = table.column(resultHeading);
     if (column < 0) {

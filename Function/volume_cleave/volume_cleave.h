@@ -30,8 +30,9 @@ using SourceNames = std::set<std::optional<QString>>;
 // outlined volume per volume-start row ("切分后文件名") into dst_pdfs, from
 // the sources in scr_pdfs; separator pages stay when iscontaincover is true.
 // Failed volumes are reported on `signal` and in `logname` and read "异常"
-// in the column "是否成功" written back at the end. Returns every source
-// name read (the empty one included) less those with a failed volume.
+// in the column "是否成功" written back at the end. Returns the source name
+// of every row walked before the walk stopped (the empty one included; not
+// the row that stops it) less those with a failed volume.
 SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs,
                              bool iscontaincover, const common::TextSink& signal, const QString& logname);
 

@@ -389,15 +389,52 @@ QString decodeEscapes(const QString& stored)
     return out;
 }
 
+namespace {
+
+// A UTF-16 unit XML 1.0 cannot carry at `at`: NUL and the other C0 controls
+// but tab, line feed and carriage return; U+FFFE, U+FFFF; a surrogate
+// that is not half of a pair.
+bool xmlCannotCarry(const QString& text, int at)
+{
+    const ushort u = text[at].unicode();
+    if (u < 0x20)
+        return u != '\t' && u != '\n' && u != '\r';
+    if (u == 0xFFFE || u == 0xFFFF)
+        return true;
+    if (QChar::isHighSurrogate(u))
+        return at + 1 >= text.size() || !text[at + 1].isLowSurrogate();
+    if (QChar::isLowSurrogate(u))
+        return at == 0 || !text[at - 1].isHighSurrogate();
+    return false;
+}
+
+}  // namespace
+
 QString escapeLiterals(const QString& text)
 {
-    if (!text.contains(QLatin1String("_x")))
+    bool plain = !text.contains(QLatin1String("_x"));
+    for (int i = 0; plain && i < text.size(); ++i)
+        plain = !xmlCannotCarry(text, i);
+    if (plain)
         return text;
     QString out;
     out.reserve(text.size() + 8);
     for (int i = 0; i < text.size(); ++i) {
-        if (escapeAt(text, i) >= 0)
-            out += QLatin1String("_x005F");
+        if (xmlCannotCarry(text, i)) {
+            out += QLatin1String("_x")
+                + QString::number(text[i].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))
+                + QLatin1Char('_');
+            continue;
+        }
+        // "_xHHHH" reads as an escape when a "_" follows, or a character
+        // written as an escape (which starts with "_").
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x')) {
+            bool hex = true;
+            for (int k = i + 2; hex && k < i + 6; ++k)
+                hex = hexValue(text[k]) >= 0;
+            if (hex && (text[i + 6] == QLatin1Char('_') || xmlCannotCarry(text, i + 6)))
+                out += QLatin1String("_x005F");
+        }
         out += text[i];
     }
     return out;

@@ -14,8 +14,10 @@
 //    an empty text leaves no cell. "NA", "N/A", "NULL", "nan", "None" and
 //    "#N/A" stay texts.
 //  * OOXML escapes: "_xHHHH_" in a stored string is decoded on read; a text
-//    that holds a literal "_xHHHH_" is written as "_x005F_xHHHH_", so every
-//    text (a carriage return included) survives a round trip unchanged.
+//    that holds a literal "_xHHHH_" is written as "_x005F_xHHHH_" and a
+//    character XML cannot carry (NUL, U+FFFF, a lone surrogate …) as its
+//    escape, so every text (a carriage return included) survives a round
+//    trip unchanged.
 //  * A formula cell reads as its cached result (number, text or boolean).
 //  * A save writes a temporary file in the target's folder and then renames
 //    it over the target: a failure before the rename leaves the old file as
@@ -185,8 +187,11 @@ Sheet sheetOf(const TextTable& table, const QString& name = QStringLiteral("Shee
 
 // OOXML string escapes. decodeEscapes turns every "_xHHHH_" (four hex
 // digits, either case) into the UTF-16 unit HHHH, left to right.
-// escapeLiterals turns the "_" that starts a literal "_xHHHH_" into
-// "_x005F_", so decodeEscapes(escapeLiterals(t)) == t for every text.
+// escapeLiterals writes every unit XML 1.0 cannot carry (NUL and the other
+// C0 controls but tab, LF and CR; U+FFFE, U+FFFF; a lone surrogate) as
+// "_xHHHH_" and turns the "_" that would start a literal escape into
+// "_x005F_", so decodeEscapes(escapeLiterals(t)) == t for every text and
+// the stored form is always well-formed XML.
 QString decodeEscapes(const QString& stored);
 QString escapeLiterals(const QString& text);
 

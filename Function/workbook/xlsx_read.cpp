@@ -15,6 +15,9 @@
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -337,6 +340,90 @@ void parseXml(const std::vector<unsigned char>& xml, XmlEvents& events)
     parser.parse();
 }
 
+// Splits a part name at its "/".
+std::vector<std::string> stepsOf(const std::string& path)
+{
+    std::vector<std::string> steps;
+    size_t from = 0;
+    for (;;) {
+        const size_t slash = path.find('/', from);
+        steps.push_back(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+        if (slash == std::string::npos)
+            return steps;
+        from = slash + 1;
+    }
+}
+
+// The part a relationship target names, seen from the folder of the part
+// that holds the relationship ("xl/"): an absolute target ("/xl/…") starts at
+// the package root; "." and ".." steps are resolved.
+std::string resolvePart(const std::string& folder, const std::string& target)
+{
+    const bool absolute = !target.empty() && target[0] == '/';
+    std::vector<std::string> kept;
+    for (const std::string& step : stepsOf(absolute ? target : folder + target)) {
+        if (step.empty() || step == ".")
+            continue;
+        if (step == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+            continue;
+        }
+        kept.push_back(step);
+    }
+    std::string part;
+    for (const std::string& step : kept)
+        part += (part.empty() ? "" : "/") + step;
+    return part;
+}
+
+// `part` named relative to `folder` without "." steps, the one form
+// liborcus 0.17 follows (it finds no part behind a leading "/" or a "./").
+std::string relativePart(const std::string& folder, const std::string& part)
+{
+    std::vector<std::string> from = stepsOf(folder);
+    from.pop_back();  // the empty step after the folder's last "/"
+    const std::vector<std::string> to = stepsOf(part);
+    size_t common = 0;
+    while (common < from.size() && common + 1 < to.size() && from[common] == to[common])
+        ++common;
+    std::string relative;
+    for (size_t i = common; i < from.size(); ++i)
+        relative += "../";
+    for (size_t i = common; i < to.size(); ++i)
+        relative += to[i] + (i + 1 < to.size() ? "/" : "");
+    return relative;
+}
+
+// One <Relationship> of a relationship part, as written.
+struct RelationshipEntry {
+    std::string id;
+    std::string type;
+    std::string target;
+    std::string mode;  // TargetMode: "External" targets are no parts
+};
+
+// The folder of the part a relationship part belongs to:
+// "xl/_rels/workbook.xml.rels" -> "xl/", "_rels/.rels" -> "".
+std::string sourceFolderOf(const std::string& relsPart)
+{
+    const size_t at = relsPart.rfind("_rels/");
+    return at == std::string::npos ? std::string() : relsPart.substr(0, at);
+}
+
+std::vector<RelationshipEntry> relationshipEntries(const std::vector<unsigned char>& xml)
+{
+    std::vector<RelationshipEntry> entries;
+    XmlEvents events;
+    events.onStart = [&](std::string_view element, const XmlAttributes& a) {
+        if (element == "Relationship")
+            entries.push_back({attributeOf(a, "Id"), attributeOf(a, "Type"), attributeOf(a, "Target"),
+                               attributeOf(a, "TargetMode")});
+    };
+    parseXml(xml, events);
+    return entries;
+}
+
 // The relationships of an OPC part: id -> target part name and type.
 struct Relationship {
     std::string target;
@@ -358,17 +445,124 @@ std::map<std::string, Relationship> relationships(const orcus::zip_archive& zip,
     std::map<std::string, Relationship> found;
     if (!zip.read_file_entry(folder + "_rels/" + name + ".rels", xml))
         return found;
-    XmlEvents events;
-    events.onStart = [&](std::string_view element, const XmlAttributes& a) {
-        if (element != "Relationship")
-            return;
-        const std::string target = attributeOf(a, "Target");
-        found[attributeOf(a, "Id")] = {
-            !target.empty() && target[0] == '/' ? target.substr(1) : folder + target, attributeOf(a, "Type")};
-    };
-    parseXml(xml, events);
+    for (const RelationshipEntry& e : relationshipEntries(xml))
+        found[e.id] = {resolvePart(folder, e.target), e.type};
     return found;
 }
+
+std::string xmlAttributeText(const std::string& value)
+{
+    std::string out;
+    for (const char ch : value) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+// The relationship part again with every part target in relativePart's
+// form; no value when it is in that form already.
+std::optional<std::string> normalizedRelationships(const std::string& relsPart,
+                                                   const std::vector<unsigned char>& xml)
+{
+    const std::string folder = sourceFolderOf(relsPart);
+    std::vector<RelationshipEntry> entries = relationshipEntries(xml);
+    bool changed = false;
+    for (RelationshipEntry& e : entries) {
+        if (e.mode == "External")
+            continue;
+        const std::string relative = relativePart(folder, resolvePart(folder, e.target));
+        changed = changed || relative != e.target;
+        e.target = relative;
+    }
+    if (!changed)
+        return std::nullopt;
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const RelationshipEntry& e : entries) {
+        out += "<Relationship Id=\"" + xmlAttributeText(e.id) + "\" Type=\"" + xmlAttributeText(e.type)
+            + "\" Target=\"" + xmlAttributeText(e.target) + "\"";
+        if (!e.mode.empty())
+            out += " TargetMode=\"" + xmlAttributeText(e.mode) + "\"";
+        out += "/>";
+    }
+    return out + "</Relationships>";
+}
+
+// A zip archive of stored (uncompressed) entries, enough for liborcus.
+class StoredZip {
+public:
+    void add(const std::string& name, const char* data, size_t size)
+    {
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), uInt(size)));
+        const uint32_t offset = uint32_t(out_.size());
+        put32(out_, 0x04034b50);
+        header(out_, crc, size, name);
+        out_.append(name);
+        out_.append(data, size);
+
+        put32(central_, 0x02014b50);
+        put16(central_, 20);  // made by
+        header(central_, crc, size, name);
+        put16(central_, 0);   // comment length
+        put16(central_, 0);   // disk number
+        put16(central_, 0);   // internal attributes
+        put32(central_, 0);   // external attributes
+        put32(central_, offset);
+        central_.append(name);
+        ++count_;
+    }
+
+    std::string finish()
+    {
+        const uint32_t at = uint32_t(out_.size());
+        out_ += central_;
+        put32(out_, 0x06054b50);
+        put16(out_, 0);
+        put16(out_, 0);
+        put16(out_, uint16_t(count_));
+        put16(out_, uint16_t(count_));
+        put32(out_, uint32_t(central_.size()));
+        put32(out_, at);
+        put16(out_, 0);
+        return std::move(out_);
+    }
+
+private:
+    static void put16(std::string& s, uint16_t v)
+    {
+        s += char(v & 0xff);
+        s += char(v >> 8);
+    }
+    static void put32(std::string& s, uint32_t v)
+    {
+        put16(s, uint16_t(v & 0xffff));
+        put16(s, uint16_t(v >> 16));
+    }
+    // The fields the local and the central header share.
+    static void header(std::string& s, uint32_t crc, size_t size, const std::string& name)
+    {
+        put16(s, 20);      // version needed
+        put16(s, 0x0800);  // UTF-8 names
+        put16(s, 0);       // stored
+        put16(s, 0);       // time
+        put16(s, 0x21);    // date: 1980-01-01
+        put32(s, crc);
+        put32(s, uint32_t(size));
+        put32(s, uint32_t(size));
+        put16(s, uint16_t(name.size()));
+        put16(s, 0);  // extra field length
+    }
+
+    std::string out_;
+    std::string central_;
+    size_t count_ = 0;
+};
 
 // Each <si> of a shared string part: its <t> texts, plain or in runs, less
 // the phonetic readings.
@@ -482,6 +676,36 @@ public:
         workbookParts_ = relationships(zip_, workbookPart_);
     }
 
+    // The package again with every relationship target in the form liborcus
+    // follows; no value when every target is in that form already.
+    std::optional<std::string> forOrcus() const
+    {
+        std::vector<std::pair<std::string, std::string>> rewritten;  // part, new content
+        const size_t count = zip_.get_file_entry_count();
+        std::vector<unsigned char> xml;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name(zip_.get_file_entry_name(i));
+            if (name.size() < 5 || name.compare(name.size() - 5, 5, ".rels") != 0
+                || !zip_.read_file_entry(name, xml))
+                continue;
+            if (std::optional<std::string> again = normalizedRelationships(name, xml))
+                rewritten.emplace_back(name, std::move(*again));
+        }
+        if (rewritten.empty())
+            return std::nullopt;
+        StoredZip copy;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name(zip_.get_file_entry_name(i));
+            const auto replaced = std::find_if(rewritten.begin(), rewritten.end(),
+                                               [&](const auto& r) { return r.first == name; });
+            if (replaced != rewritten.end())
+                copy.add(name, replaced->second.data(), replaced->second.size());
+            else if (zip_.read_file_entry(name, xml))
+                copy.add(name, reinterpret_cast<const char*>(xml.data()), xml.size());
+        }
+        return copy.finish();
+    }
+
     // No value when the package has no shared string part.
     std::optional<std::vector<QString>> sharedStrings() const
     {
@@ -551,7 +775,10 @@ Workbook Workbook::load(const QString& path)
         if (std::optional<std::vector<QString>> strings = package.sharedStrings())
             factory.sharedStrings().preload(std::move(*strings));
         orcus::orcus_xlsx reader(&factory);
-        reader.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if (const std::optional<std::string> copy = package.forOrcus())
+            reader.read_stream(*copy);
+        else
+            reader.read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
         package.readSkippedCells(book);
     } catch (const common::Failure&) {
         throw;

@@ -5,6 +5,7 @@
 //   2. one `qpdf --empty --pages src.pdf a-b -- out.pdf` per volume;
 //   3. one `qpdf --split-pages=10 src.pdf`.
 #include "volume_cleave.h"
+#include "pdftestkit.h"
 #include "workbook.h"
 
 #include <QBuffer>
@@ -63,23 +64,10 @@ void makeScan(const QString& path)
     }
     QPDF pdf;
     pdf.emptyPDF();
-    QPDFPageDocumentHelper pages(pdf);
     for (int p = 0; p < kPages; ++p) {
         auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
-        auto dict = image.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(850));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(1100));
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-        auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
-        auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
-        resources.getKey("/XObject").replaceKey("/Im0", image);
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
-        pages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+        pdftestkit::addImagePage(pdf, image, 850, 1100, "/DeviceGray", 595, 842);
     }
     const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
     QPDFWriter writer(pdf, file.constData());
@@ -88,7 +76,8 @@ void makeScan(const QString& path)
 
 // Volume k starts with a chapter separator; two separators inside carry
 // second-level indexes.
-void makeWorkbook(const QString& path)
+void makeWorkbook(const QString& path, const QString& source = QStringLiteral("scan"), int volumes = kVolumes,
+                  int volumePages = kVolumePages)
 {
     workbook::Workbook book;
     auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
@@ -99,8 +88,8 @@ void makeWorkbook(const QString& path)
     sheet.setText(1, 18, QStringLiteral("索引内容"));
     sheet.setText(1, 22, QStringLiteral("切分后文件名"));
     int row = 2;
-    for (int k = 1; k <= kVolumes; ++k) {
-        const int first = (k - 1) * kVolumePages + 1;
+    for (int k = 1; k <= volumes; ++k) {
+        const int first = (k - 1) * volumePages + 1;
         const struct {
             int page;
             QString text, index, volume;
@@ -110,7 +99,7 @@ void makeWorkbook(const QString& path)
             {first + 6, QStringLiteral("%1-2 附注（二）").arg(k), QStringLiteral("%1-2").arg(k), QString()},
         };
         for (const auto& r : rows) {
-            sheet.setText(row, 1, QStringLiteral("scan"));
+            sheet.setText(row, 1, source);
             sheet.setText(row, 3, QStringLiteral("%1").arg(r.page, 4, 10, QLatin1Char('0')));
             sheet.setText(row, 16, r.text);
             sheet.setText(row, 18, r.index);
@@ -134,11 +123,70 @@ bool runQpdf(const QStringList& args)
     return p.exitStatus() == QProcess::NormalExit && (p.exitCode() == 0 || p.exitCode() == 3);
 }
 
+// On demand, a source larger than 2 GiB (scans of 4 MiB a page) cut into
+// volumes of 20 pages, made and split in two runs so that the split's time
+// and peak memory are measured alone:
+//   volume_cleave_bench --make-big FOLDER [GB]   (default 2.6 GB)
+//   /usr/bin/time -v volume_cleave_bench --split-big FOLDER
+constexpr qint64 kBigPageBytes = qint64(4) << 20;
+constexpr int kBigVolumePages = 20;
+
+void makeFolders(const QString& root, const QString& out)
+{
+    QDir(root).mkpath(QStringLiteral("src"));
+    for (const char* f : {"空文件夹", "空txt样式1", "空txt样式2", "空txt样式3", "空txt样式4"})
+        QDir(root + out).mkpath(QString::fromUtf8(f));
+}
+
+int makeBig(const QString& root, double gigabytes)
+{
+    makeFolders(root, QStringLiteral("/big-out"));
+    const qint64 wanted = static_cast<qint64>(gigabytes * 1e9);
+    int pages = static_cast<int>((wanted + kBigPageBytes - 1) / kBigPageBytes);
+    pages = (pages + kBigVolumePages - 1) / kBigVolumePages * kBigVolumePages;
+    QElapsedTimer t;
+    t.start();
+    const QString src = root + QStringLiteral("/src/big.pdf");
+    pdftestkit::makeBulkyPdf(src, pages, kBigPageBytes);
+    makeWorkbook(root + QStringLiteral("/big.xlsx"), QStringLiteral("big"), pages / kBigVolumePages, kBigVolumePages);
+    std::printf("made %s: %d pages, %.2f GB, %d volumes, in %.1f s\n", qPrintable(src), pages,
+                static_cast<double>(QFileInfo(src).size()) / 1e9, pages / kBigVolumePages, seconds(t));
+    return 0;
+}
+
+int splitBig(const QString& root)
+{
+    const QString out = root + QStringLiteral("/big-out");
+    QElapsedTimer t;
+    t.start();
+    const auto done = volume_cleave::split_pdfs_in_tb(root + QStringLiteral("/big.xlsx"), root + QStringLiteral("/src"),
+                                                      out, true, [](const QString& line) {
+                                                          std::printf("%s\n", qPrintable(line));
+                                                      },
+                                                      root + QStringLiteral("/big-run.txt"));
+    const double took = seconds(t);
+    qint64 written = 0;
+    const QFileInfoList volumes = QDir(out).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
+    for (const QFileInfo& v : volumes)
+        written += v.size();
+    const bool ok = done.count(QStringLiteral("big")) == 1 && !volumes.isEmpty();
+    std::printf("split %.2f GB into %d volumes (%.2f GB) in %.1f s: %s\n",
+                static_cast<double>(QFileInfo(root + QStringLiteral("/src/big.pdf")).size()) / 1e9,
+                static_cast<int>(volumes.size()), static_cast<double>(written) / 1e9, took,
+                ok ? "ok" : "SOMETHING FAILED");
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--make-big"))
+        return makeBig(args[2], args.size() > 3 ? args[3].toDouble() : 2.6);
+    if (args.size() >= 3 && args[1] == QLatin1String("--split-big"))
+        return splitBig(args[2]);
     QTemporaryDir temp;
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir(root).mkpath(QStringLiteral("src"));

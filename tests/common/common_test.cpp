@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,49 @@ TEST(TimeText, ThreeForms) {
     EXPECT_EQ(fileStamp(t), "2026_03_04_05_06_07");
     EXPECT_EQ(recordStamp(t), "2026-03-04 05:06:07");
     EXPECT_EQ(logStamp(t), "2026-03-04  05:06:07");
+}
+
+// Run by SystemLocaleChangesNoStamp in a child process under an Arabic
+// system locale; skipped in a plain run.
+TEST(TimeText, AsciiDigitsUnderTheSystemLocale) {
+    const QByteArray wanted = qgetenv("FOLVANE_LOCALE_CHILD");
+    if (wanted.isEmpty())
+        GTEST_SKIP() << "runs in the child process of SystemLocaleChangesNoStamp";
+    ASSERT_EQ(QLocale::system().name(), QString::fromLatin1(wanted));
+    const QDateTime t(QDate(2026, 12, 26), QTime(5, 6, 7));
+    // The locale is in force: Qt's own formatting gives native digits.
+    ASSERT_NE(QLocale::system().toString(t, QStringLiteral("yyyy")), u("2026"));
+    EXPECT_EQ(fileStamp(t), "2026_12_26_05_06_07");
+    EXPECT_EQ(recordStamp(t), "2026-12-26 05:06:07");
+    EXPECT_EQ(logStamp(t), "2026-12-26  05:06:07");
+}
+
+TEST(TimeText, SystemLocaleChangesNoStamp) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the locale is chosen by environment variables on Unix only";
+#else
+    // The locale is generated into a folder of the test's own (LOCPATH), so
+    // neither root nor an installed ar_EG locale is needed.
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start(u("localedef"), {u("-i"), u("ar_EG"), u("-f"), u("UTF-8"), locales.filePath(u("ar_EG.UTF-8"))});
+    if (!localedef.waitForFinished(120000) || localedef.exitStatus() != QProcess::NormalExit
+        || localedef.exitCode() > 1 || !QFileInfo(locales.filePath(u("ar_EG.UTF-8"))).isDir())
+        GTEST_SKIP() << "cannot generate the ar_EG.UTF-8 locale (localedef and the locales package are needed): "
+                     << localedef.readAllStandardError().toStdString();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u("LOCPATH"), locales.path());
+    env.insert(u("LC_ALL"), u("ar_EG.UTF-8"));
+    env.insert(u("FOLVANE_LOCALE_CHILD"), u("ar_EG"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(u("/proc/self/exe"), {u("--gtest_filter=TimeText.AsciiDigitsUnderTheSystemLocale")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(u("[       OK ] TimeText.AsciiDigitsUnderTheSystemLocale"))) << out.toStdString();
+#endif
 }
 
 TEST(TextFile, AppendsWithCrLf) {

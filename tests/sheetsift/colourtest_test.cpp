@@ -114,3 +114,24 @@ TEST_F(RenderedPage, SeparatorPictureIsTheZoom15Render) {
     EXPECT_EQ(uchar(jpeg[0]), 0xFF);
     EXPECT_EQ(uchar(jpeg[1]), 0xD8);
 }
+
+TEST_F(RenderedPage, TheWindowRenderTalliesFlatColoursAsTheFullRenderDoes) {
+    // Fills that end on, just inside and just outside the window's edges.
+    const double h = 842;
+    pk::Page edges;
+    edges.content = pk::fillRect(200, 30, 30, 89, 58, 178, 188, h) + pk::fillRect(30, 200, 30, 88, 57, 2, 300, h) +
+                    pk::fillRect(30, 30, 200, 266, 0, 2, 842, h) + pk::fillRect(47, 41, 41, 100, 293, 50, 3, h);
+    const pk::Page pages[] = {pk::filledPage(595, 842, 47, 41, 41), pk::filledPage(612, 792, 250, 200, 120), edges,
+                              pk::filledPage(2, 2, 255, 0, 0)};
+    for (const pk::Page& page : pages) {
+        const QString pdf = scratch.path("w.pdf");
+        pk::save(pdf, {page});
+        const Document doc = renderer.open(pdf);
+        int64_t nWindow = -1, nFull = -2;
+        const Tally w = tallyPage(doc.page(0), &nWindow);
+        const Tally f = tallyPageFullRender(doc.page(0), &nFull);
+        EXPECT_EQ(nWindow, nFull);
+        EXPECT_EQ(w.count, f.count);
+        EXPECT_EQ(w.spread, f.spread);
+    }
+}

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ledger_forge;
@@ -174,6 +176,62 @@ TEST_F(Passes, RunningAgainChangesNothing) {
         }
     // The report comes again, appended after the first.
     EXPECT_EQ(fileBytes(log), logBefore + logBefore);
+}
+
+TEST_F(Passes, EveryPassWorksOnSheet1WhateverSheetIsInFront) {
+    runAll(3);
+    const workbook::Workbook alone = loaded();
+    const QStringList sunkAlone = sunk;
+    sunk.clear();
+
+    // A user added a notes sheet in front of the control table.
+    workbook::Workbook withNotes;
+    workbook::Sheet& notes = withNotes.addSheet(u("说明"));
+    notes.setText(1, 1, u("文件名"));
+    notes.setText(2, 1, u("给复核人的说明"));
+    withNotes.addSheet(u("Sheet1")) = sixteenColumns(kScanned).sheet(u("Sheet1"));
+    withNotes.save(book);
+    fill_tb_index(book);
+    find_parent_index(sink, book, log);
+    compute_new_filename_new_loc(book, 3);
+
+    const workbook::Workbook after = loaded();
+    const workbook::Sheet& a = alone.sheet(u("Sheet1"));
+    const workbook::Sheet& b = after.sheet(u("Sheet1"));
+    ASSERT_EQ(b.maxRow(), a.maxRow());
+    ASSERT_EQ(b.maxColumn(), a.maxColumn());
+    for (int r = 1; r <= a.maxRow(); ++r)
+        for (int c = 1; c <= a.maxColumn(); ++c)
+            EXPECT_EQ(b.cell(r, c), a.cell(r, c)) << r << "," << c;
+    EXPECT_EQ(sunk, sunkAlone);
+}
+
+TEST_F(Passes, AWorkbookWithoutSheet1FailsUntouched) {
+    // The control table under another name.
+    workbook::Workbook other;
+    workbook::Sheet& renamed = other.addSheet(u("控制表"));
+    const workbook::Workbook control = sixteenColumns(kScanned);
+    const workbook::Sheet& table = control.sheet(u("Sheet1"));
+    for (int r = 1; r <= table.maxRow(); ++r)
+        for (int c = 1; c <= table.maxColumn(); ++c)
+            renamed.setCell(r, c, table.cell(r, c));
+    other.save(book);
+    const QByteArray before = fileBytes(book);
+    const std::function<void()> passes[] = {
+        [&] { fill_tb_index(book); },
+        [&] { find_parent_index(sink, book, log); },
+        [&] { compute_new_filename_new_loc(book, 3); },
+    };
+    for (const auto& pass : passes) {
+        try {
+            pass();
+            ADD_FAILURE() << "a workbook without Sheet1 must fail";
+        } catch (const common::Failure& f) {
+            EXPECT_TRUE(f.text().contains(u("Sheet1"))) << f.text().toStdString();
+        }
+        EXPECT_EQ(fileBytes(book), before);
+    }
+    EXPECT_TRUE(sunk.isEmpty());
 }
 
 }  // namespace

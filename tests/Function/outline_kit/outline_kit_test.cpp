@@ -1,7 +1,9 @@
 #include "outline_kit.h"
 #include "pdftestkit.h"
 
+#include "childrun.h"
 #include "failure.h"
+#include "osfile.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -9,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <numeric>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -137,6 +142,42 @@ TEST_F(OutlineKit, NewlyDropsTheSourceOutlineCopyKeepsIt)
     EXPECT_EQ(outlineLines(path("copy.pdf")), (Lines{"0 old @2", "0 new @3", "1 kid @1"}));
 }
 
+TEST_F(OutlineKit, ASourceLargerThanTheMemoryLeftIsOutlinedInPlace)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    // 96 MB of scans against 48 MiB of address space left, saved over
+    // itself in both modes.
+    const QString big = path("scan.pdf");
+    pdftestkit::makeBulkyPdf(big, 24, 4 << 20);
+    const std::string said = childrun::inChild([&] {
+        childrun::limit(RLIMIT_AS, childrun::addressSpace() + (48u << 20));
+        {
+            MyPDFHandler copy(big, PDFHandleMode::COPY);
+            copy.add_one_bookmark(QStringLiteral("first"), 1);
+            copy.save2file(big);
+        }
+        MyPDFHandler copy(big, PDFHandleMode::COPY);
+        copy.add_one_bookmark(QStringLiteral("second"), 24);
+        copy.save2file(big);
+        MyPDFHandler newly(big, PDFHandleMode::NEWLY);
+        newly.add_one_bookmark(QStringLiteral("third"), 2);
+        newly.save2file(path("newly.pdf"));
+        return std::string("saved");
+    });
+    ASSERT_EQ(said, "saved");
+    EXPECT_TRUE(pdftestkit::qpdfCheck(big));
+    std::vector<int> all(24);
+    std::iota(all.begin(), all.end(), 1);
+    EXPECT_EQ(pdftestkit::pageIds(big), all);
+    EXPECT_EQ(outlineLines(big), (Lines{"0 first @1", "0 second @24"}));
+    EXPECT_EQ(pdftestkit::pageIds(path("newly.pdf")), all);
+    EXPECT_EQ(outlineLines(path("newly.pdf")), (Lines{"0 third @2"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("newly.pdf"), QStringLiteral("scan.pdf")}));
+}
+
 TEST_F(OutlineKit, UnknownModeGivesAWriterWithoutPages)
 {
     const QString src = made("s.pdf", 3);
@@ -198,6 +239,30 @@ TEST_F(OutlineKit, AFailedSaveLeavesTheOldFileAndNoPartialFile)
 
     EXPECT_ANY_THROW(handler.save2file(path("fresh.pdf")));
     EXPECT_FALSE(QFile::exists(path("fresh.pdf")));
+}
+
+TEST_F(OutlineKit, AWriteCutShortByAFileSizeLimitNamesTheOsError)
+{
+    const QString target = made("old.pdf", 1);
+    const QByteArray before = bytesOf(target);
+    MyPDFHandler handler(made("big.pdf", 300), PDFHandleMode::NEWLY);
+    ASSERT_GT(bytesOf(path("big.pdf")).size(), 8192);
+
+    // The limit holds for a child process only.
+    const std::string text = childrun::inChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        childrun::limit(RLIMIT_FSIZE, 4096);
+        try {
+            handler.save2file(target);
+        } catch (const common::Failure& e) {
+            return e.text().toStdString();
+        }
+        return std::string("no failure");
+    });
+    EXPECT_EQ(text, common::osErrorText(EFBIG, target).toStdString());
+    EXPECT_EQ(bytesOf(target), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("big.pdf"), QStringLiteral("old.pdf")}));
 }
 
 TEST_F(OutlineKit, SaveIntoAMissingFolderFails)

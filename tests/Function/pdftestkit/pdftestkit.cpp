@@ -16,7 +16,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+
+#include <zlib.h>
 
 namespace pdftestkit {
 
@@ -32,6 +36,86 @@ void makePdf(const QString& path, int pages, int firstId)
         page.replaceKey("/Contents",
                         QPDFObjectHandle::newStream(&pdf, "0 0 1 rg 10 10 " + std::to_string(id) + " 5 re f\n"));
         helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    }
+    const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
+    QPDFWriter writer(pdf, file.constData());
+    writer.write();
+}
+
+namespace {
+
+// Noise of a page's image, made in pieces as the writer asks for it, as a
+// zlib stream of stored blocks: every reader decodes it, and the writer
+// keeps it as it is.
+class Noise : public QPDFObjectHandle::StreamDataProvider {
+public:
+    Noise(qint64 size, uint64_t seed) : size_(size), seed_(seed) {}
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        const unsigned char header[] = {0x78, 0x01};
+        pipeline->write(header, sizeof header);
+        std::vector<unsigned char> block(5 + 65535);
+        uint64_t state = seed_ * 0x9E3779B97F4A7C15ull + 1;
+        uLong adler = adler32(0, nullptr, 0);
+        qint64 left = size_;
+        do {
+            const size_t n = static_cast<size_t>(std::min<qint64>(left, 65535));
+            left -= qint64(n);
+            block[0] = left == 0 ? 1 : 0;  // the last block ends the stream
+            block[1] = static_cast<unsigned char>(n & 0xff);
+            block[2] = static_cast<unsigned char>(n >> 8);
+            block[3] = static_cast<unsigned char>(~n & 0xff);
+            block[4] = static_cast<unsigned char>((~n >> 8) & 0xff);
+            for (size_t i = 0; i < n; ++i) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                block[5 + i] = static_cast<unsigned char>(state);
+            }
+            adler = adler32(adler, block.data() + 5, uInt(n));
+            pipeline->write(block.data(), 5 + n);
+        } while (left > 0);
+        const unsigned char trailer[] = {static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+                                         static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+        pipeline->write(trailer, sizeof trailer);
+        pipeline->finish();
+    }
+
+private:
+    qint64 size_;
+    uint64_t seed_;
+};
+
+}  // namespace
+
+void addImagePage(QPDF& pdf, QPDFObjectHandle image, int width, int height, const char* colourSpace,
+                  int mediaWidth, int mediaHeight)
+{
+    auto dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    const std::string w = std::to_string(mediaWidth), h = std::to_string(mediaHeight);
+    auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + w + " " + h +
+                                        "] /Resources << /XObject << >> >> >>");
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+}
+
+void makeBulkyPdf(const QString& path, int pages, qint64 bytesPerPage, int firstId)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    for (int k = 0; k < pages; ++k) {
+        const int id = firstId + k;
+        auto image = QPDFObjectHandle::newStream(&pdf);
+        image.replaceStreamData(std::make_shared<Noise>(bytesPerPage, uint64_t(id)),
+                                QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        addImagePage(pdf, image, 2480, 3508, "/DeviceRGB", 200 + id, 300);
     }
     const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
     QPDFWriter writer(pdf, file.constData());

@@ -2,8 +2,12 @@
 // Test PDFs whose pages tell who they are (page k of a made file has a
 // MediaBox k points wider than 200), and readers for what was written.
 #include <QString>
+#include <QtGlobal>
 
 #include <QStringList>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 
 #include <map>
 #include <optional>
@@ -13,6 +17,17 @@ namespace pdftestkit {
 
 // A PDF of `pages` pages; page k (1-based) is identified as id + k - 1.
 void makePdf(const QString& path, int pages, int firstId = 1);
+// Adds a page of mediaWidth x mediaHeight points showing `image` (its
+// stream data and filter already set) over the whole page, as an 8-bit
+// image of width x height pixels in `colourSpace` ("/DeviceGray").
+void addImagePage(QPDF& pdf, QPDFObjectHandle image, int width, int height, const char* colourSpace,
+                  int mediaWidth, int mediaHeight);
+
+// A PDF like makePdf's whose pages each also show an image of
+// `bytesPerPage` bytes (scan-sized noise, stored as it is); the image data
+// is made while the file is written, so a file of any size can be made in
+// little memory.
+void makeBulkyPdf(const QString& path, int pages, qint64 bytesPerPage, int firstId = 1);
 // The ids of a PDF's pages, in order.
 std::vector<int> pageIds(const QString& path);
 

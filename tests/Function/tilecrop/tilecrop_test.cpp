@@ -1,13 +1,18 @@
 #include "tilecrop.h"
 
+#include "childrun.h"
 #include "failure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include <string>
+#include <sys/mman.h>
 
 using tilecrop::gridPreview;
 
@@ -72,4 +77,83 @@ TEST(GridPreview, FilesInAndOut) {
     EXPECT_EQ(QImage(QDir(dir.path()).filePath("prev.jpg")).size(), QSize(59, 69));
     EXPECT_THROW(tilecrop::ImageGrid(QDir(dir.path()).filePath("none.jpg"), dst), common::Failure);
     EXPECT_THROW(tilecrop::ImageGrid(src, QDir(dir.path()).filePath("no/such/p.png")), common::Failure);
+}
+
+static QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(GridPreview, AFailedSaveLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString src = QDir(dir.path()).filePath("0003.png");
+    ASSERT_TRUE(coordinateImage(50, 60).save(src));
+    for (const char* name : {"prev.xyz", "prev", "prev."}) {
+        const QString dst = QDir(dir.path()).filePath(name);
+        QFile old(dst);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the user's own file");
+        old.close();
+        try {
+            tilecrop::ImageGrid(src, dst);
+            ADD_FAILURE() << name << ": no picture writer, yet no failure";
+        } catch (const common::Failure& f) {
+            EXPECT_TRUE(f.text().contains(dst)) << f.text().toStdString();
+        }
+        EXPECT_EQ(fileBytes(dst), QByteArray("the user's own file")) << name;
+    }
+    // No file is made where none was.
+    EXPECT_THROW(tilecrop::ImageGrid(src, QDir(dir.path()).filePath("new.xyz")), common::Failure);
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("new.xyz")));
+}
+
+// Memory reserved but never touched: the pixels of pictures too large to
+// keep, at no cost.
+class Untouched {
+public:
+    explicit Untouched(size_t size) : size_(size) {
+        data_ = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    }
+    ~Untouched() {
+        if (data_ != MAP_FAILED)
+            munmap(data_, size_);
+    }
+    const uchar* data() const { return data_ == MAP_FAILED ? nullptr : static_cast<const uchar*>(data_); }
+
+private:
+    size_t size_;
+    void* data_;
+};
+
+// What gridPreview does with `source` in a child process whose address
+// space may grow by 64 MiB only: "failure", "picture WxH" or how it ended.
+static std::string previewWithLittleMemory(const QImage& source) {
+    return childrun::inChild([&] {
+        childrun::limit(RLIMIT_AS, childrun::addressSpace() + (64u << 20));
+        try {
+            const QImage out = gridPreview(source);
+            return "picture " + std::to_string(out.width()) + "x" + std::to_string(out.height());
+        } catch (const common::Failure&) {
+            return std::string("failure");
+        }
+    });
+}
+
+TEST(GridPreview, AllocationsThatFailFailClearly) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    // A bilevel scan whose RGB form needs 600 MB: the conversion fails.
+    const int w = 20000, h = 10000;
+    Untouched bits(size_t(w / 8) * h);
+    ASSERT_NE(bits.data(), nullptr);
+    EXPECT_EQ(previewWithLittleMemory(QImage(bits.data(), w, h, w / 8, QImage::Format_Mono)), "failure");
+
+    // An RGB picture needs no conversion; its 300 MB canvas fails.
+    Untouched rgb(size_t(w / 2) * 3 * h);
+    ASSERT_NE(rgb.data(), nullptr);
+    EXPECT_EQ(previewWithLittleMemory(QImage(rgb.data(), w / 2, h, w / 2 * 3, QImage::Format_RGB888)), "failure");
+
+    // With the memory it needs the same child makes the picture.
+    EXPECT_EQ(previewWithLittleMemory(coordinateImage(50, 60)), "picture 59x69");
 }

@@ -2,11 +2,13 @@
 
 #include "pdftestkit.h"
 
+#include "childrun.h"
 #include "failure.h"
 #include "textfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,28 @@ TEST_F(SplitPdf, PageRangesAndDroplists)
     }
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(QFile::exists(log()));
+}
+
+TEST_F(SplitPdf, ASourceLargerThanTheMemoryLeftIsSplit)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve more address space than the limit leaves";
+#endif
+    // 96 MB of scans against 48 MiB of address space left: only a source
+    // read from its file, page by page, can be split.
+    const QString big = dir.filePath(QStringLiteral("scan.pdf"));
+    pdftestkit::makeBulkyPdf(big, 24, 4 << 20);
+    ASSERT_GT(QFileInfo(big).size(), 96 << 20);
+    const QString target = at(QStringLiteral("卷.pdf"));
+    const std::string said = childrun::inChild([&] {
+        childrun::limit(RLIMIT_AS, childrun::addressSpace() + (48u << 20));
+        const auto written = split_pdf(big, target, 2, 9, {3, 8}, sink, log());
+        return written ? written->toStdString() : std::string("not written");
+    });
+    ASSERT_EQ(said, target.toStdString());
+    EXPECT_EQ(pdftestkit::pageIds(target), (Ids{2, 4, 5, 6, 7, 9}));
+    EXPECT_TRUE(pdftestkit::qpdfCheck(target));
+    EXPECT_GT(QFileInfo(target).size(), 6 * (4 << 20));
 }
 
 TEST_F(SplitPdf, TakenNamesGetRepeatMarksBeforeTheExtension)

@@ -259,6 +259,68 @@ TEST_F(SplitByWorkbook, FailuresThatEndTheWalk)
                  common::Failure);
 }
 
+TEST_F(SplitByWorkbook, TheControlTableIsSheet1WhateverSheetIsInFront)
+{
+    workedExample(*this);
+    const workbook::Workbook control = workbook::Workbook::load(book());
+    // A notes sheet in front, as a user adds one in Excel.
+    workbook::Workbook withNotes;
+    withNotes.addSheet(QStringLiteral("说明")).setText(1, 1, QStringLiteral("复核说明"));
+    withNotes.addSheet(QStringLiteral("Sheet1")) = control.sheet(QStringLiteral("Sheet1"));
+    withNotes.save(book());
+
+    EXPECT_EQ(run(false), (Names{QStringLiteral("a"), std::nullopt}));
+    EXPECT_EQ(pdftestkit::pageIds(vol("1  总则.pdf")), (Ids{2, 3, 5, 6, 7, 8}));
+    const workbook::Workbook after = workbook::Workbook::load(book());
+    const workbook::Sheet& s = after.sheet(QStringLiteral("Sheet1"));
+    const workbook::Sheet& before = control.sheet(QStringLiteral("Sheet1"));
+    EXPECT_EQ(s.maxRow(), before.maxRow());
+    for (int r = 1; r <= before.maxRow(); ++r)
+        for (int c = 1; c <= 22; ++c)
+            EXPECT_EQ(s.cell(r, c), before.cell(r, c)) << r << "," << c;
+    EXPECT_EQ(s.cell(1, 23), workbook::Cell::text(QStringLiteral("是否成功")));
+
+    // Without a sheet "Sheet1" nothing is split and the workbook stays.
+    workbook::Workbook renamed;
+    workbook::Sheet& other = renamed.addSheet(QStringLiteral("控制表"));
+    for (int r = 1; r <= before.maxRow(); ++r)
+        for (int c = 1; c <= before.maxColumn(); ++c)
+            other.setCell(r, c, before.cell(r, c));
+    renamed.save(book());
+    const QByteArray bytes = [&] { QFile f(book()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QFile::remove(vol("1  总则.pdf"));
+    try {
+        run(false);
+        ADD_FAILURE() << "a workbook without Sheet1 must fail";
+    } catch (const common::Failure& f) {
+        EXPECT_TRUE(f.text().contains(QStringLiteral("Sheet1"))) << f.text().toStdString();
+    }
+    QFile f(book());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+    EXPECT_FALSE(QFile::exists(vol("1  总则.pdf")));
+}
+
+TEST_F(SplitByWorkbook, ASourceBeyondTheWalksEndIsNotReturned)
+{
+    // After 51 empty rows the walk stops on the row of B: B was never cut.
+    source(QStringLiteral("a"), 3);
+    source(QStringLiteral("b"), 3);
+    std::vector<std::map<int, QString>> rows{row("a", "1", "1 甲", "1", "1  甲")};
+    rows.resize(1 + 51);
+    rows.push_back(row("b", "1", "2 乙", "2", "2  乙"));
+    table(rows);
+    EXPECT_EQ(run(false), (Names{QStringLiteral("a"), std::nullopt}));
+    EXPECT_TRUE(QFile::exists(vol("1  甲.pdf")));
+    EXPECT_FALSE(QFile::exists(vol("2  乙.pdf")));
+
+    // One empty row less and B is reached.
+    rows.erase(rows.begin() + 1);
+    table(rows);
+    EXPECT_EQ(run(false), (Names{QStringLiteral("a"), QStringLiteral("b"), std::nullopt}));
+    EXPECT_TRUE(QFile::exists(vol("2  乙.pdf")));
+}
+
 TEST(LeadingIndexOutline, NestsByTheLongestKnownPrefix)
 {
     QTemporaryDir dir;

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,17 @@
 #include <vector>
 
 using namespace workbook;
+
+// Readable failure messages.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+namespace workbook {
+void PrintTo(const Cell& cell, std::ostream* os)
+{
+    static const char* const kinds[] = {"empty", "text", "number", "boolean"};
+    *os << kinds[int(cell.kind())] << ' ';
+    ::PrintTo(cell.toText(), os);
+}
+}  // namespace workbook
 
 static QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -276,6 +289,130 @@ TEST_F(WorkbookFiles, SharedStringsAsExcelStoresThem) {
     EXPECT_TRUE(s.cell(2, 2).isEmpty());  // not the string before it
     EXPECT_EQ(s.cell(2, 3), Cell::text(u("基本情况")));
     EXPECT_EQ(s.cell(2, 4), Cell::text(u("3-2 资产\r")));
+}
+
+// Replaces one part of an .xlsx with `content` (the zip tool updates the
+// entry in place).
+static bool replaceZipPart(const QString& xlsx, const QString& part, const QByteArray& content)
+{
+    QTemporaryDir staging;
+    QDir(staging.path()).mkpath(QFileInfo(part).path());
+    QFile f(staging.filePath(part));
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return false;
+    f.close();
+    QProcess zip;
+    zip.setWorkingDirectory(staging.path());
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QFileInfo(xlsx).absoluteFilePath(), part});
+    return zip.waitForFinished() && zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0;
+}
+
+TEST_F(WorkbookFiles, PartReferencesResolveInEveryForm) {
+    // openpyxl (and so pandas) names the parts with absolute targets; other
+    // writers use "./" or "../" steps. Every form reads the same cells.
+    Workbook book;
+    Sheet& s = book.addSheet(u("Sheet1"));
+    s.setText(1, 1, u("文件名"));
+    s.setText(1, 2, u("页码"));
+    s.setText(2, 1, u("B01"));
+    s.setNumber(2, 2, 3);
+    s.setNumber(3, 2, 2.5);
+    s.setCell(3, 3, Cell::boolean(true));
+    s.setText(4, 1, u("0005"));
+    book.addSheet(u("备注")).setNumber(2, 2, 7);
+    const QString relative = path(u("relative.xlsx"));
+    book.save(relative);
+    const QByteArray rootRels = zipPart(relative, u("_rels/.rels"));
+    const QByteArray bookRels = zipPart(relative, u("xl/_rels/workbook.xml.rels"));
+    ASSERT_TRUE(bookRels.contains("Target=\"worksheets/sheet1.xml\""));
+    ASSERT_TRUE(bookRels.contains("Target=\"sharedStrings.xml\""));
+    ASSERT_TRUE(bookRels.contains("Target=\"styles.xml\""));
+
+    const struct {
+        const char* name;
+        QByteArray root;
+        QByteArray book;
+    } forms[] = {
+        {"absolute.xlsx", QByteArray(rootRels).replace("Target=\"xl/", "Target=\"/xl/"),
+         QByteArray(bookRels).replace("Target=\"", "Target=\"/xl/")},
+        {"dotted.xlsx", QByteArray(rootRels).replace("Target=\"xl/", "Target=\"./xl/"),
+         QByteArray(bookRels)
+             .replace("Target=\"worksheets/", "Target=\"./worksheets/")
+             .replace("Target=\"sharedStrings", "Target=\"../xl/./sharedStrings")
+             .replace("Target=\"styles", "Target=\"worksheets/../styles")},
+    };
+    const Workbook expected = Workbook::load(relative);
+    for (const auto& form : forms) {
+        const QString file = path(u(form.name));
+        ASSERT_TRUE(QFile::copy(relative, file));
+        ASSERT_TRUE(replaceZipPart(file, u("_rels/.rels"), form.root)) << form.name;
+        ASSERT_TRUE(replaceZipPart(file, u("xl/_rels/workbook.xml.rels"), form.book)) << form.name;
+        ASSERT_EQ(zipPart(file, u("xl/_rels/workbook.xml.rels")), form.book);
+
+        const Workbook back = Workbook::load(file);
+        ASSERT_EQ(back.sheetNames(), expected.sheetNames()) << form.name;
+        for (int i = 0; i < back.sheetCount(); ++i) {
+            const Sheet& want = expected.sheetAt(i);
+            const Sheet& got = back.sheetAt(i);
+            EXPECT_EQ(got.maxRow(), want.maxRow()) << form.name;
+            EXPECT_EQ(got.maxColumn(), want.maxColumn()) << form.name;
+            for (int r = 1; r <= want.maxRow(); ++r)
+                for (int c = 1; c <= want.maxColumn(); ++c)
+                    EXPECT_EQ(got.cell(r, c), want.cell(r, c))
+                        << form.name << " " << want.name().toStdString() << " row " << r << " column " << c;
+        }
+        EXPECT_EQ(back.sheet(u("Sheet1")).cell(2, 2), Cell::number(3)) << form.name;
+        EXPECT_EQ(back.sheet(u("Sheet1")).cell(2, 1), Cell::text(u("B01"))) << form.name;
+    }
+}
+
+// The first error a strict XML parser finds in `xml`, or the empty text.
+static QString xmlError(const QByteArray& xml)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.hasError() ? reader.errorString() : QString();
+}
+
+TEST_F(WorkbookFiles, TextsXmlCannotCarryRoundTrip) {
+    const QChar nul(0);
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QStringList texts = {
+        QString(u("a")) + nul + u("b"),
+        QString(nul),
+        QString(QChar(0xFFFE)) + u("x"),
+        u("y") + QChar(0xFFFF),
+        QString(high) + u("z"),       // a lone high surrogate
+        u("z") + low,                 // a lone low surrogate
+        QString(low) + high,          // both, in the wrong order
+        QString(QChar(1)) + QChar(0x0B) + QChar(0x0C) + QChar(0x1F),
+        u("_x0041") + nul,            // a literal that an escape after it would complete
+        u("_x0041") + QChar(0xFFFF),
+        u("_x00") + nul + u("41_"),
+    };
+    EXPECT_EQ(escapeLiterals(texts[0]), u("a_x0000_b"));
+    EXPECT_EQ(escapeLiterals(texts[8]), u("_x005F_x0041_x0000_"));
+    EXPECT_EQ(escapeLiterals(texts[2]), u("_xFFFE_x"));
+    EXPECT_EQ(escapeLiterals(u("😀")), u("😀"));  // a whole pair stays as it is
+    Workbook book;
+    Sheet& s = book.addSheet(u("Sheet1"));
+    for (int i = 0; i < texts.size(); ++i)
+        s.setText(i + 1, 1, texts[i]);
+    s.setText(texts.size() + 1, 1, u("last row"));
+    book.save(path(u("x.xlsx")));
+
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        const QByteArray xml = zipPart(path(u("x.xlsx")), u(part));
+        ASSERT_FALSE(xml.isEmpty()) << part;
+        EXPECT_EQ(xmlError(xml), QString()) << part;
+    }
+    const Workbook back = Workbook::load(path(u("x.xlsx")));
+    const Sheet& b = back.sheet(u("Sheet1"));
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(b.cell(i + 1, 1), Cell::text(texts[i])) << "row " << i + 1;
+    EXPECT_EQ(b.cell(texts.size() + 1, 1), Cell::text(u("last row")));
 }
 
 TEST_F(WorkbookFiles, FailedSaveLeavesTheOldFile) {
