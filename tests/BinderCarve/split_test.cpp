@@ -100,8 +100,6 @@ TEST_F(RealSplit, AWorkbookTheSplitterCannotReadFailsTheMainPart) {
 }
 
 TEST_F(RealSplit, ASourceBehindFiftyOneEmptyRowsIsNotMoved) {
-    GTEST_SKIP() << "expected to pass once the splitter no longer returns the source on the row where its "
-                    "empty-row stop triggers";
     source("A", 2);
     source("B", 2);
     std::vector<std::map<int, QString>> rows{row("A", 1, "1", "1  甲")};

@@ -255,23 +255,10 @@ void makeScanPdf(const QString& path, int pages, int pictures)
         jpegs.push_back(scanLikeJpeg(i));
     QPDF pdf;
     pdf.emptyPDF();
-    QPDFPageDocumentHelper helper(pdf);
     for (int p = 0; p < pages; ++p) {
         auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
-        auto dict = image.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(850));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(1100));
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-        auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>");
-        auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
-        resources.getKey("/XObject").replaceKey("/Im0", image);
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q\n"));
-        helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+        addImagePage(pdf, image, 850, 1100, "/DeviceGray", 595, 842);
     }
     const QByteArray file = QFile::encodeName(path);  // the writer keeps the pointer
     QPDFWriter writer(pdf, file.constData());
