@@ -2,6 +2,7 @@
 
 #include "failure.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <iterator>
@@ -32,5 +33,11 @@ QString modulePathOf(const void* address) {
 }
 
 QString moduleFolderOf(const void* address) { return QFileInfo(modulePathOf(address)).absolutePath(); }
+
+QString installationRoot(const QString& modulePath) {
+    const QString full = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(modulePath).absoluteFilePath()));
+    const int at = full.indexOf(QLatin1String("temporary"));
+    return at < 0 ? full : full.left(at);
+}
 
 }  // namespace common

@@ -13,4 +13,11 @@ QString modulePathOf(const void* address);
 // Its folder.
 QString moduleFolderOf(const void* address);
 
+// The installation root a module file lies in: its absolute, normalised path
+// (native separators) up to the first occurrence of "temporary"
+// (case-sensitive, anywhere, also inside a folder name), a separator in
+// front of it kept; the whole path when it holds no "temporary". The
+// installation's "database" folder lies under this root.
+QString installationRoot(const QString& modulePath);
+
 }  // namespace common

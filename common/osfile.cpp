@@ -4,14 +4,17 @@
 #include "pytext.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +68,24 @@ bool replaceFile(const QString& source, const QString& target) {
 #else
     return ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
 #endif
+}
+
+void makeFolders(const QString& path) {
+    if (QFileInfo(path).isDir())
+        return;
+    const QString parent = QFileInfo(path).path();
+    if (!parent.isEmpty() && parent != path && !QFileInfo(parent).isDir())
+        makeFolders(parent);
+#ifdef _WIN32
+    const int rc = _wmkdir(reinterpret_cast<const wchar_t*>(path.utf16()));
+#else
+    const int rc = ::mkdir(QFile::encodeName(path).constData(), 0777);
+#endif
+    if (rc != 0) {
+        const int err = errno;
+        if (!(err == EEXIST && QFileInfo(path).isDir()))  // made meanwhile by another process
+            FOLVANE_FAIL(osErrorText(err, path));
+    }
 }
 
 QByteArray readFileBytes(const QString& path) {

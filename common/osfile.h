@@ -18,6 +18,10 @@ bool removeFile(const QString& path);
 // Renames source over target; false with errno set on failure.
 bool replaceFile(const QString& source, const QString& target);
 
+// Creates a folder with any missing parents; an existing folder is fine.
+// Throws common::Failure with osErrorText when it cannot be made.
+void makeFolders(const QString& path);
+
 // The whole file; throws common::Failure with osErrorText on failure.
 QByteArray readFileBytes(const QString& path);
 

@@ -39,6 +39,46 @@ QString utf8Text(const char* data, qint64 size) {
     return utf8->toUnicode(data, int(size), &state);
 }
 
+qint64 invalidUtf8At(const char* data, qint64 size) {
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    qint64 i = 0;
+    while (i < size) {
+        const unsigned c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        unsigned lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + len > size)
+            return i;
+        for (int k = 1; k < len; ++k) {
+            const unsigned t = b[i + k];
+            if (k == 1 ? (t < lo || t > hi) : (t < 0x80 || t > 0xBF))
+                return i;
+        }
+        i += len;
+    }
+    return -1;
+}
+
 QString crlf(const QString& text) {
     QString out = text;
     out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -57,11 +97,17 @@ static void writeWith(const QString& path, const QString& text, int flags) {
         FOLVANE_FAIL(osErrorText(err, path));
 }
 
-void printLine(const QString& text) {
+namespace {
+void lineTo(FILE* stream, const QString& text) {
     const QByteArray bytes = encodeLocal(text) + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
+}  // namespace
+
+void printLine(const QString& text) { lineTo(stdout, text); }
+
+void printErrorLine(const QString& text) { lineTo(stderr, text); }
 
 void appendText(const QString& path, const QString& text) {
     writeWith(path, text, O_APPEND);

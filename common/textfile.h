@@ -14,6 +14,11 @@ QString decodeLocal(const QByteArray& bytes);
 // leading U+FEFF, and its QByteArray form also stops at the first NUL.
 QString utf8Text(const char* data, qint64 size);
 
+// The offset of the first byte that does not begin a well-formed UTF-8
+// sequence (overlong forms, surrogates and values above U+10FFFF are not
+// well-formed), or -1 when every byte is.
+qint64 invalidUtf8At(const char* data, qint64 size);
+
 // Every "\n" becomes "\r\n", as a text-mode write on Windows does.
 QString crlf(const QString& text);
 
@@ -28,5 +33,7 @@ void writeText(const QString& path, const QString& text);
 // A diagnostic line on standard output: the text and a line break, encoded,
 // in one write, flushed. A failure to write is ignored.
 void printLine(const QString& text);
+// The same on standard error.
+void printErrorLine(const QString& text);
 
 }  // namespace common

@@ -51,6 +51,17 @@ Page imagePage(double width, double height, Image image) {
     return p;
 }
 
+void addInvisibleText(Page& page, const std::string& ascii) {
+    std::string escaped;
+    for (char c : ascii) {
+        if (c == '(' || c == ')' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    page.textFont = true;
+    page.content += "BT 3 Tr /F0 10 Tf 20 20 Td (" + escaped + ") Tj ET\n";
+}
+
 QByteArray build(const std::vector<Page>& pages) {
     QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<long long> offsets{0};
@@ -121,7 +132,10 @@ QByteArray build(const std::vector<Page>& pages) {
                " 0 R /Resources << /XObject << ";
         for (size_t k = 0; k < p.images.size(); ++k)
             out += "/Im" + QByteArray::number(int(k)) + " " + QByteArray::number(id + 2 + int(k)) + " 0 R ";
-        out += ">> >> >>\nendobj\n";
+        out += ">> ";
+        if (p.textFont)
+            out += "/Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> ";
+        out += ">> >>\nendobj\n";
         begin(id + 1);
         out += "<< /Length " + QByteArray::number(int(p.content.size())) + " >>\nstream\n";
         out += QByteArray(p.content.data(), int(p.content.size()));

@@ -22,6 +22,7 @@ struct Page {
     int rotate = 0;                    // /Rotate, a multiple of 90
     std::string content;               // content stream operators
     std::vector<Image> images;         // drawn as /Im0, /Im1, ...
+    bool textFont = false;             // Helvetica as /F0 (see invisibleText)
 };
 
 // Content: a filled rectangle in top-left page coordinates (points).
@@ -30,6 +31,10 @@ std::string fillRect(int r, int g, int b, double x, double y, double w, double h
 Page filledPage(double width, double height, int r, int g, int b);
 // A page showing one picture over its whole area.
 Page imagePage(double width, double height, Image image);
+// Adds a line of ASCII text that is not painted (render mode 3) but can be
+// extracted, as a scanner's text layer is: tests read back which source page
+// a page came from.
+void addInvisibleText(Page& page, const std::string& ascii);
 
 QByteArray build(const std::vector<Page>& pages);
 // Writes the PDF; throws common::Failure on error.

@@ -18,7 +18,12 @@ using sqlitedb::Connection;
 static const char* const kCreateTable =
     "create table TB_OCR(filename varchar(255) ,OCRtxt varchar(720), n_page varchar(5), min_score varchar(50), "
     "avg_score varchar(50))";
+// The results page's statement: a blank before ", OCRtxt" as well.
+static const char* const kRecreateTable =
+    "create table TB_OCR(filename varchar(255) , OCRtxt varchar(720), n_page varchar(5), min_score varchar(50), "
+    "avg_score varchar(50))";
 static const char* const kFileName = "txt_OCR.db";
+static const char* const kWorkingFolder = "./database";
 
 Value::Value(int number) : text_(common::intText(number)) {}
 Value::Value(int64_t number) : text_(common::intText(number)) {}
@@ -30,8 +35,34 @@ static QString besideModule(const QString& folder) {
     return common::joinPath(folder.isEmpty() ? moduleFolder() : folder, QString::fromUtf8(kFileName));
 }
 
+QString workingDbPath() { return common::joinPath(QString::fromUtf8(kWorkingFolder), QString::fromUtf8(kFileName)); }
+
+void recreateTable() {
+    common::makeFolders(QString::fromUtf8(kWorkingFolder));
+    const QString path = workingDbPath();
+    if (QFileInfo(path).isFile() && !common::removeFile(path))
+        FOLVANE_FAIL(common::osErrorText(errno, path));
+    Connection db(path, Connection::Mode::OpenOrCreate);
+    db.begin();
+    db.run(QString::fromUtf8(kRecreateTable));
+    db.commit();
+}
+
+void insertRow(Connection& db, const QString& filename, const QString& OCRtxt, const QString& n_page,
+               const QString& min_score, const QString& avg_score) {
+    try {
+        db.begin();
+        db.run(QStringLiteral("insert into TB_OCR values (?, ?, ?, ?, ?)"),
+               {filename, OCRtxt, n_page, min_score, avg_score});
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 std::optional<sqlitedb::SqlError> creat_tb() {
-    const QString path = common::joinPath(QStringLiteral("./database"), QString::fromUtf8(kFileName));
+    const QString path = workingDbPath();
     if (QFileInfo::exists(path) && !common::removeFile(path))
         FOLVANE_FAIL(common::osErrorText(errno, path));
     Connection db(path, Connection::Mode::OpenOrCreate);

@@ -1,10 +1,11 @@
 #pragma once
 // A page's token: the main window sets it on the GUI thread, the page's
 // workers read it when they send a usage record, so it is read and written
-// under a lock.
+// under a lock (a std::mutex, which ThreadSanitizer sees; Qt's own lock lives
+// in a library built without it).
 #include "hostvalue.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace helmstead {
 
@@ -15,16 +16,16 @@ public:
     PageToken& operator=(const PageToken&) = delete;
 
     void set(const plinth::Token& token) {
-        QMutexLocker lock(&lock_);
+        std::lock_guard<std::mutex> lock(lock_);
         token_ = token;
     }
     plinth::Token get() const {
-        QMutexLocker lock(&lock_);
+        std::lock_guard<std::mutex> lock(lock_);
         return token_;
     }
 
 private:
-    mutable QMutex lock_;
+    mutable std::mutex lock_;
     plinth::Token token_;
 };
 

@@ -3,10 +3,13 @@
 // their widgets, the title font, fixed placement and the viewer's start.
 #include <QApplication>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace formkit {
 
@@ -58,6 +61,17 @@ inline void useDesignFont() {
   QFont font = QApplication::font();
   font.setPixelSize(designPixelSize);
   QApplication::setFont(font);
+}
+
+// Renders the widget to a PNG file for a look by eye; prints the path, or
+// why it could not be written.
+inline bool saveShot(QWidget& widget, const QString& path) {
+  if (!widget.grab().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
 }
 
 // The stand-alone start of a layout: shows the viewer and runs the event

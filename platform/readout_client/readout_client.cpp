@@ -1,6 +1,7 @@
 #include "readout_client.h"
 
 #include "failure.h"
+#include "ppocr_route.h"
 #include "pytext.h"
 #include "settings.h"
 
@@ -29,6 +30,8 @@
 namespace readout_client {
 
 namespace {
+
+using detail::Line;
 
 const char* const kLanguages = "chi_sim+eng";
 // Separator pictures are zoom-1.5 renders of 72-dpi pages.
@@ -79,11 +82,6 @@ tesseract::TessBaseAPI* chineseEngine() {
     }
     return threadEngines.chinese.get();
 }
-
-struct Line {
-    QString text;
-    int confidence;
-};
 
 // Reads one band; false when the engine fails.
 bool readBand(tesseract::TessBaseAPI* api, const QImage& strip, bool block, std::vector<Line>* out) {
@@ -254,25 +252,15 @@ QString cloudErrorText(const QString& code, const QString& message) {
            QStringLiteral(" requestId:") + newRequestId();
 }
 
-QString recogniseOffline(const QString& picturePath, int top, int bottom, int left, int right) {
-    const QString decodeFailed =
-        cloudErrorText(QStringLiteral("FailedOperation.ImageDecodeFailed"), QStringLiteral("图片解码失败"));
-    // Read through Qt so that any Unicode path works.
-    QFile file(picturePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return decodeFailed;
-    const QImage decoded = QImage::fromData(file.readAll());
-    if (decoded.isNull())
-        return decodeFailed;
-    const QRect keep = marginRect(decoded.width(), decoded.height(), top, bottom, left, right);
-    const QImage picture = decoded.copy(keep).convertToFormat(QImage::Format_Grayscale8);
-    if (picture.isNull() || picture.width() < 1 || picture.height() < 1)
-        return cloudErrorText(QStringLiteral("FailedOperation.ImageNoText"), QStringLiteral("照片中未检测到文本"));
+namespace {
 
-    QString error;
-    tesseract::TessBaseAPI* api = mainEngine(&error);
+// The Tesseract route: text bands found by the row profile, each read as
+// one line. False with *error set when the engine fails.
+bool readWithTesseract(const QImage& decoded, std::vector<Line>* lines, QString* error) {
+    const QImage picture = decoded.convertToFormat(QImage::Format_Grayscale8);
+    tesseract::TessBaseAPI* api = mainEngine(error);
     if (!api)
-        return cloudErrorText(QStringLiteral("InternalError"), error);
+        return false;
 
 #ifdef _OPENMP
     // Tesseract opens OpenMP teams inside each recognition; on top of the
@@ -281,7 +269,6 @@ QString recogniseOffline(const QString& picturePath, int top, int bottom, int le
     // thread.
     omp_set_max_active_levels(0);
 #endif
-    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     for (const QRect& band : textBands(picture)) {
         // Each band as an image of its own: a rectangle of the whole picture
         // reads far worse in single-line mode. A band taller than a quarter
@@ -289,24 +276,66 @@ QString recogniseOffline(const QString& picturePath, int top, int bottom, int le
         const QImage strip = picture.copy(band);
         const bool block = band.height() * 4 > picture.height();
         std::vector<Line> read;
-        if (!readBand(api, strip, block, &read))
-            return cloudErrorText(QStringLiteral("InternalError"), QStringLiteral("识别引擎运行失败"));
+        if (!readBand(api, strip, block, &read)) {
+            *error = QStringLiteral("识别引擎运行失败");
+            return false;
+        }
         if (hasLatinLetter(read)) {
             std::vector<Line> chinese;
             tesseract::TessBaseAPI* alt = chineseEngine();
             if (alt && readBand(alt, strip, block, &chinese) && meanConfidence(chinese) > meanConfidence(read))
                 read = std::move(chinese);
         }
-        for (const Line& l : read) {
-            nlohmann::ordered_json detection;
-            detection["DetectedText"] = l.text.toStdString();
-            detection["Confidence"] = l.confidence;
-            lines.push_back(std::move(detection));
+        lines->insert(lines->end(), read.begin(), read.end());
+    }
+    return true;
+}
+
+}  // namespace
+
+QString recogniseOffline(const QString& picturePath, int top, int bottom, int left, int right, Engine engine) {
+    const QString decodeFailed =
+        cloudErrorText(QStringLiteral("FailedOperation.ImageDecodeFailed"), QStringLiteral("图片解码失败"));
+    const QString noText =
+        cloudErrorText(QStringLiteral("FailedOperation.ImageNoText"), QStringLiteral("照片中未检测到文本"));
+    // Read through Qt so that any Unicode path works.
+    QFile file(picturePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return decodeFailed;
+    const QImage decoded = QImage::fromData(file.readAll());
+    if (decoded.isNull())
+        return decodeFailed;
+    const QRect keep = marginRect(decoded.width(), decoded.height(), top, bottom, left, right);
+    const QImage picture = decoded.copy(keep);
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1)
+        return noText;
+
+    std::vector<Line> read;
+    if (engine == Engine::Tesseract) {
+        QString error;
+        if (!readWithTesseract(picture, &read, &error))
+            return cloudErrorText(QStringLiteral("InternalError"), error);
+    } else {
+        QString reason;
+        switch (detail::readWithPpocr(picture, &read, &reason)) {
+        case detail::Outcome::Read:
+            break;
+        case detail::Outcome::StartFailed:
+            return cloudErrorText(QStringLiteral("InternalError"), QStringLiteral("识别引擎启动失败：") + reason);
+        case detail::Outcome::RunFailed:
+            return cloudErrorText(QStringLiteral("InternalError"), QStringLiteral("识别引擎运行失败：") + reason);
         }
     }
 
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+    for (const Line& l : read) {
+        nlohmann::ordered_json detection;
+        detection["DetectedText"] = l.text.toStdString();
+        detection["Confidence"] = l.confidence;
+        lines.push_back(std::move(detection));
+    }
     if (lines.empty())
-        return cloudErrorText(QStringLiteral("FailedOperation.ImageNoText"), QStringLiteral("照片中未检测到文本"));
+        return noText;
     nlohmann::ordered_json reply;
     reply["TextDetections"] = std::move(lines);
     reply["Language"] = "zh";
@@ -316,10 +345,12 @@ QString recogniseOffline(const QString& picturePath, int top, int bottom, int le
 
 QString readout_client_baidu_nopos(const QString& picturePath, const QString& serviceToken, int top, int bottom,
                                    int left, int right) {
-    if (settings::readoutClient() == QLatin1String("scripted"))
+    const QString client = settings::readoutClient();
+    if (client == QLatin1String("scripted"))
         return scripted::answer(picturePath, serviceToken, top, bottom, left, right);
     try {
-        return recogniseOffline(picturePath, top, bottom, left, right);
+        return recogniseOffline(picturePath, top, bottom, left, right,
+                                client == QLatin1String("tesseract") ? Engine::Tesseract : Engine::Ppocr);
     } catch (const std::exception& e) {
         // The cloud client reports its own faults as its error text too.
         return cloudErrorText(QStringLiteral("InternalError"), common::errorText(e));

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
 #include <mutex>
 
 #ifdef _WIN32
@@ -24,12 +25,15 @@ struct Store {
     QString chosenFile;  // set by useFile(); empty = default location
     QString file;
     QHash<QString, QVariant> values;
+    QHash<QString, QVariant> overrides;
 };
 
 Store& store() {
     static Store s;
     return s;
 }
+
+}  // namespace
 
 QString programFolder() {
     if (QCoreApplication::instance())
@@ -46,6 +50,8 @@ QString programFolder() {
 #endif
     return QDir::currentPath();
 }
+
+namespace {
 
 QString defaultFile() {
     const QString env = qEnvironmentVariable("FOLVANE_SETTINGS");
@@ -96,11 +102,29 @@ void useFile(const QString& path) {
     load(s);
 }
 
+void setOverride(const QString& key, const QVariant& value) {
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (value.isValid())
+        s.overrides.insert(key, value);
+    else
+        s.overrides.remove(key);
+}
+
+void clearOverrides() {
+    Store& s = store();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.overrides.clear();
+}
+
 QVariant value(const QString& key, const QVariant& fallback) {
     Store& s = store();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.loaded)
         load(s);
+    const auto over = s.overrides.constFind(key);
+    if (over != s.overrides.constEnd())
+        return over.value();
     const auto it = s.values.constFind(key);
     return it == s.values.constEnd() ? fallback : it.value();
 }
@@ -139,6 +163,9 @@ QString signInCookie() {
 
 QString accountDatabaseFolder() { return text(QString::fromLatin1(kAccountDatabaseFolder)); }
 
+int signInConnectTimeoutMs() { return int(positiveNumber(kSignInConnectTimeout, 10.0) * 1000.0); }
+int signInRequestTimeoutMs() { return int(positiveNumber(kSignInRequestTimeout, 30.0) * 1000.0); }
+
 int64_t localOcrCount() {
     bool ok = false;
     const qlonglong v = text(QString::fromLatin1(kLocalOcrCount)).trimmed().toLongLong(&ok);
@@ -152,10 +179,19 @@ QString localUsageLog() {
 }
 
 QString readoutClient() {
-    return text(QString::fromLatin1(kReadoutClient), QStringLiteral("tesseract")).trimmed().toLower();
+    return text(QString::fromLatin1(kReadoutClient), QStringLiteral("ppocr")).trimmed().toLower();
 }
 QString readoutScript() { return text(QString::fromLatin1(kReadoutScript)); }
 QString tessdataPath() { return text(QString::fromLatin1(kTessdataPath)); }
+QString ppocrModelFolder() {
+    const QString folder = text(QString::fromLatin1(kPpocrModelFolder));
+    return folder.isEmpty() ? QDir(programFolder()).filePath(QStringLiteral("models")) : folder;
+}
+int ppocrDetectorSide() {
+    bool ok = false;
+    const int v = text(QString::fromLatin1(kPpocrDetectorSide)).trimmed().toInt(&ok);
+    return ok ? std::clamp(v / 32 * 32, 32, 4096) : 640;
+}
 
 double matchThreshold() { return positiveNumber(kMatchThreshold, 0.6); }
 

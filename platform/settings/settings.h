@@ -24,13 +24,20 @@ inline constexpr const char* kCloudClientOldFolder = "CLOUD_CLIENT_OLD_FOLDER";
 inline constexpr const char* kAccountServiceHost = "ACCOUNT_SERVICE_HOST";
 inline constexpr const char* kSignInCookie = "SIGN_IN_COOKIE";
 inline constexpr const char* kAccountDatabaseFolder = "ACCOUNT_DATABASE_FOLDER";
+inline constexpr const char* kSignInConnectTimeout = "SIGN_IN_CONNECT_TIMEOUT";
+inline constexpr const char* kSignInRequestTimeout = "SIGN_IN_REQUEST_TIMEOUT";
 inline constexpr const char* kLocalOcrCount = "LOCAL_OCR_COUNT";
 inline constexpr const char* kLocalServiceToken = "LOCAL_SERVICE_TOKEN";
 inline constexpr const char* kLocalUsageLog = "LOCAL_USAGE_LOG";
 inline constexpr const char* kReadoutClient = "READOUT_CLIENT";
 inline constexpr const char* kReadoutScript = "READOUT_SCRIPT";
 inline constexpr const char* kTessdataPath = "TESSDATA_PATH";
+inline constexpr const char* kPpocrModelFolder = "PPOCR_MODEL_FOLDER";
+inline constexpr const char* kPpocrDetectorSide = "PPOCR_DETECTOR_SIDE";
 inline constexpr const char* kMatchThreshold = "MATCH_THRESHOLD";
+
+// The folder of the running program (the host's, for a plug-in).
+QString programFolder();
 
 // The INI file in use (it need not exist).
 QString settingsFile();
@@ -39,6 +46,13 @@ void reload();
 // Uses this file from now on and reads it; the empty text goes back to the
 // default location.
 void useFile(const QString& path);
+
+// Sets a value for this process only, over what the file says; it stays
+// through reload() and useFile(). A program that makes its own
+// installation (the desktop program's demo account) uses it. An invalid
+// QVariant removes the override.
+void setOverride(const QString& key, const QVariant& value);
+void clearOverrides();
 
 // A raw value; the fallback when the key is absent.
 QVariant value(const QString& key, const QVariant& fallback = QVariant());
@@ -73,6 +87,12 @@ QString signInCookie();
 // The folder that holds "url.db" and "login.db". Default empty: the sign-in
 // derives it from the plug-in module's own path.
 QString accountDatabaseFolder();
+// Time limits of each sign-in request, in milliseconds: for the connection
+// (default 10 s) and for the whole request (default 30 s). The file gives
+// seconds; a value that is not a positive number gives the default. A
+// request that runs out of time counts as not sent.
+int signInConnectTimeoutMs();
+int signInRequestTimeoutMs();
 
 // The local host's starting recognition count (default 1000), its
 // recognition service token (default "folvane-local-ocr") and the file of
@@ -81,12 +101,20 @@ int64_t localOcrCount();
 QString localServiceToken();
 QString localUsageLog();
 
-// Which recognition client runs: "tesseract" (default) or "scripted".
+// Which recognition client runs: "ppocr" (default), "tesseract" or
+// "scripted"; lower-cased.
 QString readoutClient();
 // The script file of the scripted recognition client (default empty: none).
 QString readoutScript();
 // Tesseract's language data folder; empty (default) means Tesseract's own.
 QString tessdataPath();
+// The folder of the PP-OCRv4 models and their key list. Default: "models"
+// beside the program, where the build puts them.
+QString ppocrModelFolder();
+// The longest side, in pixels, the text detector sees a picture at: a
+// multiple of 32 from 32 to 4096 (other numbers are rounded down to one and
+// held to that range; a value that is not a number gives the default 640).
+int ppocrDetectorSide();
 
 // Similarity from which the catalogue matcher takes a catalogue text as the
 // match (default 0.6).

@@ -230,3 +230,42 @@ TEST(OsFile, ErrorTextsAndWholeReads) {
     EXPECT_EQ(readFileBytes(path), big);
     EXPECT_THROW(readFileBytes(dir.filePath("none")), Failure);
 }
+
+TEST(OsFile, MakeFoldersMakesParentsAndNamesWhatStandsInTheWay) {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QString::fromUtf8("a/底稿/c"));
+    makeFolders(deep);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    makeFolders(deep);  // already there
+    QFile f(dir.filePath("file"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    try {
+        makeFolders(dir.filePath("file/sub"));
+        ADD_FAILURE() << "a file stands in the way";
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.text().startsWith("[Errno 17] ")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith("/file'")) << e.text().toStdString();
+    }
+}
+
+TEST(Utf8Check, FirstBadByte) {
+    struct Case {
+        QByteArray bytes;
+        qint64 at;
+    } cases[] = {
+        {"", -1},
+        {"plain", -1},
+        {QByteArray::fromHex("e5ba95e7a8bf"), -1},          // 底稿
+        {QByteArray::fromHex("efbbbf7b7d"), -1},            // a BOM is well-formed
+        {QByteArray::fromHex("f09f9880"), -1},              // U+1F600
+        {QByteArray::fromHex("7bff7d"), 1},                 // stray byte
+        {QByteArray::fromHex("41c0af"), 1},                 // overlong '/'
+        {QByteArray::fromHex("41eda080"), 1},               // a surrogate
+        {QByteArray::fromHex("f4908080"), 0},               // above U+10FFFF
+        {QByteArray::fromHex("41e5ba"), 1},                 // cut short
+        {QByteArray::fromHex("e5ba41"), 0},                 // bad continuation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(invalidUtf8At(c.bytes.constData(), c.bytes.size()), c.at) << c.bytes.toHex().toStdString();
+}

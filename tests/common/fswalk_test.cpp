@@ -114,3 +114,21 @@ TEST(ModulePath, NamesTheLibraryThatHoldsTheAddress) {
     EXPECT_TRUE(QFileInfo(lib).fileName().contains("common")) << lib.toStdString();
     EXPECT_EQ(common::moduleFolderOf(reinterpret_cast<const void*>(&common::walkTree)), QFileInfo(lib).absolutePath());
 }
+
+TEST(ModulePath, TheInstallationRootEndsBeforeTheFirstTemporary) {
+    struct Case {
+        const char* module;
+        const char* root;
+    } cases[] = {
+        {"/opt/plug/temporary/Helmstead/libHelmstead.so", "/opt/plug/"},
+        {"/opt/a/temporary/b/temporary/lib.so", "/opt/a/"},
+        {"/opt/mytemporaryfiles/lib.so", "/opt/my"},
+        {"/opt/Temporary/lib.so", "/opt/Temporary/lib.so"},
+        {"/opt/plug/lib.so", "/opt/plug/lib.so"},
+        {"/opt/x/../temporary/./lib.so", "/opt/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(common::installationRoot(QString::fromUtf8(c.module)), QDir::toNativeSeparators(c.root)) << c.module;
+    // A relative path is taken from the working folder.
+    EXPECT_EQ(common::installationRoot("lib.so"), QDir::toNativeSeparators(QDir::current().filePath("lib.so")));
+}

@@ -31,15 +31,6 @@ std::function<void(QWidget*)> builder() {
   };
 }
 
-bool save(QWidget& form, const QString& path) {
-  if (!form.grab().save(path, "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,14 +52,14 @@ int main(int argc, char** argv) {
   for (const auto& build : layouts) {
     QWidget form;
     build(&form);
-    ok = save(form, folder.filePath(form.objectName() + ".png")) && ok;
+    ok = formkit::saveShot(form, folder.filePath(form.objectName() + ".png")) && ok;
     // Only the layout's own widgets: the form's children and the panels'.
     for (QWidget* w : form.findChildren<QWidget*>()) {
       QWidget* parent = w->parentWidget();
       const bool own = parent == &form || parent->metaObject() == &QWidget::staticMetaObject;
       if (own && w->isHidden()) w->show();
     }
-    ok = save(form, folder.filePath(form.objectName() + "-all.png")) && ok;
+    ok = formkit::saveShot(form, folder.filePath(form.objectName() + "-all.png")) && ok;
   }
   return ok ? 0 : 1;
 }

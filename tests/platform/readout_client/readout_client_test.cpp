@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -63,7 +64,8 @@ TEST(Margins, CutTenthsFromEachEdge) {
     EXPECT_EQ(marginRect(893, 1263, 1, 1, 1, 1), QRect(89, 126, 893 - 89 - 89, 1263 - 126 - 126));
 }
 
-class Recognition : public ::testing::Test {
+// Recognition with the settings file of each test.
+class RecognitionBase : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testpictures::ensureGuiApp(); }
     void SetUp() override { settings::useFile(dir.filePath("absent.ini")); }
@@ -74,6 +76,14 @@ protected:
         QDir().mkpath(QFileInfo(path).absolutePath());
         EXPECT_TRUE(testpictures::saveJpeg(image, path));
         return path;
+    }
+    void useSettings(const QString& lines) {
+        const QString ini = dir.filePath("folvane.ini");
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.toUtf8());
+        f.close();
+        settings::useFile(ini);
     }
 
     QTemporaryDir dir;
@@ -100,11 +110,20 @@ static Parsed parseReply(const QString& reply) {
     return p;
 }
 
-TEST_F(Recognition, SeparatorHeadingsComeBackInTheCloudShape) {
+// What both offline engines must do alike.
+class EitherEngine : public RecognitionBase, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override { useSettings(QStringLiteral("READOUT_CLIENT=%1\n").arg(GetParam())); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Offline, EitherEngine, ::testing::Values("ppocr", "tesseract"));
+
+TEST_P(EitherEngine, SeparatorHeadingsComeBackInTheCloudShape) {
     const struct { const char* heading; QColor tint; const char* name; const char* index; const char* rest; } cases[] = {
         {"3-2 货币资金", kPaleGreen, "0001.jpg", "3-2", "货币资金"},
         {"第三章 总则", kPaleYellow, "图片/0002.jpg", "第三章", "总则"},
-        // Read as "1-6 Aq" with English beside Chinese; read again as Chinese.
+        // Tesseract reads it as "1-6 Aq" with English beside Chinese; it
+        // reads it again as Chinese.
         {"1-6 总则", kPaleGreen, "0007.jpg", "1-6", "总则"},
         {"3-2 货币资金", kStrongRed, "0008.jpg", "3-2", "货币资金"},
     };
@@ -123,7 +142,7 @@ TEST_F(Recognition, SeparatorHeadingsComeBackInTheCloudShape) {
     }
 }
 
-TEST_F(Recognition, NoTextAndUnreadablePicturesGiveTheCloudErrorTexts) {
+TEST_P(EitherEngine, NoTextAndUnreadablePicturesGiveTheCloudErrorTexts) {
     const QString blank = save(testpictures::separatorSheet(kPaleGreen, std::vector<TextAt>{}), "0003.jpg");
     const QString reply = readout_client_baidu_nopos(blank, "service-token", 0, 0, 0, 0);
     EXPECT_TRUE(reply.startsWith(kNoTextPrefix)) << reply.toStdString();
@@ -140,7 +159,7 @@ TEST_F(Recognition, NoTextAndUnreadablePicturesGiveTheCloudErrorTexts) {
     }
 }
 
-TEST_F(Recognition, MarginsCropTheEdgesBeforeRecognition) {
+TEST_P(EitherEngine, MarginsCropTheEdgesBeforeRecognition) {
     // "3-2 货币资金" near the top left, "第三章 总则" near the bottom right.
     const QImage sheet = testpictures::separatorSheet(
         kPaleGreen, {TextAt{u("3-2 货币资金"), QPoint(30, 110), 56}, TextAt{u("第三章 总则"), QPoint(560, 1180), 56}});
@@ -162,7 +181,171 @@ TEST_F(Recognition, MarginsCropTheEdgesBeforeRecognition) {
     }
 }
 
-TEST_F(Recognition, FourThreadsAtOnceEachWithItsOwnEngine) {
+// The PP-OCRv4 engine, the default.
+class Ppocr : public RecognitionBase {};
+
+TEST_F(Ppocr, EveryHeadingIsReadExactlyAcrossTintSizeGrainAndSkew) {
+    const QColor kPaleBlue(215, 230, 250), kPalePink(255, 222, 222), kStrongBlue(60, 140, 255);
+    const struct { const char* heading; QColor tint; int size; double grain, skew; } cases[] = {
+        {"3-2-1 货币资金", kPaleGreen, 56, 0, 0},
+        {"第四章 风险评估", kPaleYellow, 56, 0, 0},
+        {"第十一章 审计报告", kPaleBlue, 48, 0, 0},
+        {"2-5 应收账款", kPalePink, 72, 0, 0},
+        {"4-1 其他应付款", kStrongRed, 64, 0, 0},
+        {"1-6 总则", kPaleGreen, 124, 0, 0},
+        {"第二章 银行存款", kPaleYellow, 96, 12, 0},
+        {"3-2 货币资金", kStrongRed, 56, 20, 0},
+        {"第三章 长期股权投资", kPaleBlue, 48, 16, 1.0},
+        {"5-3 应付职工薪酬", kPalePink, 56, 0, -1.0},
+        {"第十章 实收资本", kStrongBlue, 72, 12, 1.0},
+        {"6-12 固定资产", kPaleGreen, 124, 20, -1.0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heading << " size " << c.size << " grain " << c.grain << " skew " << c.skew);
+        QImage sheet = testpictures::separatorSheet(c.tint, u(c.heading), c.size);
+        if (c.skew != 0)
+            sheet = testpictures::skewed(sheet, c.skew, c.tint);
+        if (c.grain > 0)
+            sheet = testpictures::withGrain(sheet, c.grain, unsigned(++n));
+        const QString reply = readout_client_baidu_nopos(save(sheet, QStringLiteral("h%1.jpg").arg(n++)), "t", 0, 0, 0, 0);
+        ASSERT_FALSE(reply.startsWith("[TencentCloud")) << reply.toStdString();
+        const Parsed p = parseReply(reply);
+        EXPECT_EQ(p.joined, removeCjkBlanks(u(c.heading))) << reply.toStdString();
+        EXPECT_TRUE(p.confidencesAreIntegers);
+    }
+}
+
+TEST_F(Ppocr, BlankAndGrainySheetsHaveNoText) {
+    const std::vector<TextAt> none;
+    const QImage sheets[] = {
+        testpictures::separatorSheet(kPaleYellow, none),
+        testpictures::separatorSheet(kStrongRed, none),
+        testpictures::withGrain(testpictures::separatorSheet(kPaleGreen, none), 12),
+        testpictures::withGrain(testpictures::separatorSheet(kStrongRed, none), 30),
+        testpictures::skewed(testpictures::separatorSheet(kPaleGreen, none), 1.0, Qt::white),
+    };
+    int n = 0;
+    for (const QImage& sheet : sheets) {
+        SCOPED_TRACE(n);
+        const QString reply = readout_client_baidu_nopos(save(sheet, QStringLiteral("b%1.jpg").arg(n++)), "t", 0, 0, 0, 0);
+        EXPECT_TRUE(reply.startsWith(kNoTextPrefix)) << reply.toStdString();
+    }
+    // Margins that cut the heading away.
+    const QString path = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "m.jpg");
+    EXPECT_TRUE(readout_client_baidu_nopos(path, "t", 4, 4, 4, 4).startsWith(kNoTextPrefix));
+}
+
+TEST_F(Ppocr, LinesComeTopToBottomThenLeftToRight) {
+    const QImage sheet = testpictures::separatorSheet(
+        kPaleGreen, {TextAt{u("第三章 总则"), QPoint(80, 900), 56}, TextAt{u("应收账款"), QPoint(520, 300), 56},
+                     TextAt{u("货币资金"), QPoint(80, 300), 56}, TextAt{u("3-2"), QPoint(80, 600), 40},
+                     TextAt{u("银行存款"), QPoint(300, 610), 72}});
+    const QString reply = readout_client_baidu_nopos(save(sheet, "order.jpg"), "t", 0, 0, 0, 0);
+    ASSERT_FALSE(reply.startsWith("[TencentCloud")) << reply.toStdString();
+    // The small "3-2" starts higher than the large text beside it, but
+    // shares its row.
+    EXPECT_EQ(parseReply(reply).lines, QStringList({u("货币资金"), u("应收账款"), u("3-2"), u("银行存款"), u("第三章总则")}))
+        << reply.toStdString();
+
+    // Lines set close together (1.2 line height) stay apart.
+    const QImage tight = testpictures::separatorSheet(
+        kPaleYellow, {TextAt{u("应收账款明细表"), QPoint(100, 300), 32}, TextAt{u("其他应付款明细"), QPoint(100, 338), 32},
+                      TextAt{u("第十一章 审计报告"), QPoint(100, 376), 32}});
+    const QString tightReply = readout_client_baidu_nopos(save(tight, "tight.jpg"), "t", 0, 0, 0, 0);
+    ASSERT_FALSE(tightReply.startsWith("[TencentCloud")) << tightReply.toStdString();
+    EXPECT_EQ(parseReply(tightReply).lines, QStringList({u("应收账款明细表"), u("其他应付款明细"), u("第十一章审计报告")}))
+        << tightReply.toStdString();
+}
+
+TEST_F(Ppocr, FourThreadsReadAsOne) {
+    const char* headings[] = {"3-2 货币资金", "第三章 总则", "2-5 应收账款", "第十一章 审计报告",
+                              "4-1 其他应付款", "1-6 总则", "第四章 风险评估", "6-12 固定资产"};
+    std::vector<QString> paths;
+    for (const char* h : headings)
+        paths.push_back(save(testpictures::withGrain(testpictures::separatorSheet(kPaleYellow, u(h)), 10),
+                             QStringLiteral("t%1.jpg").arg(paths.size())));
+    // The reply without its request id.
+    const auto reading = [](const QString& reply) {
+        nlohmann::json doc = nlohmann::json::parse(reply.toStdString());
+        doc.erase("RequestId");
+        return doc.dump();
+    };
+    std::vector<std::string> alone, together(paths.size());
+    for (const QString& p : paths)
+        alone.push_back(reading(readout_client_baidu_nopos(p, "tok", 0, 0, 0, 0)));
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (size_t i; (i = next++) < paths.size();)
+                together[i] = reading(readout_client_baidu_nopos(paths[i], "tok", 0, 0, 0, 0));
+        });
+    for (auto& th : threads)
+        th.join();
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(together[i], alone[i]) << headings[i];
+}
+
+TEST_F(Ppocr, MissingOrBrokenModelsGiveInternalError) {
+    const QString models = QString(FOLVANE_BIN_DIR) + "/models";
+    const QString picture = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "p.jpg");
+    const auto copyModels = [&](const QString& folder) {
+        QDir().mkpath(folder);
+        for (const char* f : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"})
+            ASSERT_TRUE(QFile::copy(models + "/" + f, folder + "/" + f)) << f;
+    };
+    const QString missing = dir.filePath(u("模型/缺检测"));
+    copyModels(missing);
+    QFile::remove(missing + "/ch_PP-OCRv4_det_infer.onnx");
+    const QString broken = dir.filePath(u("模型/坏识别"));
+    copyModels(broken);
+    {
+        QFile f(broken + "/ch_PP-OCRv4_rec_infer.onnx");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a model");
+    }
+    const QString shortKeys = dir.filePath(u("模型/字符表"));
+    copyModels(shortKeys);
+    {
+        QFile f(shortKeys + "/ppocr_keys_v1.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("a\nb\n");
+    }
+    const struct { QString folder; const char* reason; } cases[] = {
+        {missing, "找不到模型文件"},
+        {broken, "模型文件无法使用"},
+        {shortKeys, "字符表与识别模型不符"},
+        {dir.filePath("nowhere"), "找不到模型文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        useSettings("PPOCR_MODEL_FOLDER=" + c.folder + "\n");
+        testing::internal::CaptureStderr();
+        const QString first = readout_client_baidu_nopos(picture, "t", 0, 0, 0, 0);
+        const QString second = readout_client_baidu_nopos(picture, "t", 0, 0, 0, 0);
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        for (const QString& reply : {first, second}) {
+            EXPECT_TRUE(reply.startsWith(u("[TencentCloudSDKException] code:InternalError message:识别引擎启动失败：")))
+                << reply.toStdString();
+            EXPECT_TRUE(reply.contains(u(c.reason))) << reply.toStdString();
+            EXPECT_TRUE(reply.contains(" requestId:"));
+        }
+        // The reason once on the error stream, not once per picture.
+        EXPECT_EQ(err.count(u(c.reason)), 1) << err.toStdString();
+    }
+    // The folder in place again: read at once.
+    useSettings(QString());
+    EXPECT_TRUE(parseReply(readout_client_baidu_nopos(picture, "t", 0, 0, 0, 0)).joined.startsWith("3-2"));
+}
+
+// The Tesseract engine, chosen in the settings.
+class Tesseract : public RecognitionBase {
+protected:
+    void SetUp() override { useSettings("READOUT_CLIENT=tesseract\n"); }
+};
+
+TEST_F(Tesseract, FourThreadsAtOnceEachWithItsOwnEngine) {
     const QString a = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "a.jpg");
     const QString b = save(testpictures::separatorSheet(kPaleYellow, u("第三章 总则")), "b.jpg");
     std::vector<QString> replies(8);
@@ -183,14 +366,9 @@ TEST_F(Recognition, FourThreadsAtOnceEachWithItsOwnEngine) {
     }
 }
 
-TEST_F(Recognition, EngineThatCannotStartGivesInternalError) {
+TEST_F(Tesseract, EngineThatCannotStartGivesInternalError) {
     QTemporaryDir empty;
-    const QString ini = dir.filePath("bad.ini");
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("TESSDATA_PATH=" + empty.path() + "\n").toUtf8());
-    f.close();
-    settings::useFile(ini);
+    useSettings("READOUT_CLIENT=tesseract\nTESSDATA_PATH=" + empty.path() + "\n");
     const QString path = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "0006.jpg");
     QString reply;
     // A fresh thread, so that its engine starts with the unusable data folder.

@@ -20,6 +20,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void TearDown() override {
         qunsetenv("FOLVANE_SETTINGS");
+        settings::clearOverrides();
         settings::useFile(QString());
     }
     QTemporaryDir dir;
@@ -39,10 +40,14 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings::localOcrCount(), 1000);
     EXPECT_EQ(settings::localServiceToken(), "folvane-local-ocr");
     EXPECT_EQ(settings::localUsageLog(), "./log/local_host_usage.txt");
-    EXPECT_EQ(settings::readoutClient(), "tesseract");
+    EXPECT_EQ(settings::readoutClient(), "ppocr");
     EXPECT_EQ(settings::readoutScript(), "");
     EXPECT_EQ(settings::tessdataPath(), "");
+    EXPECT_EQ(settings::ppocrModelFolder(), QString(FOLVANE_BIN_DIR) + "/models");
+    EXPECT_EQ(settings::ppocrDetectorSide(), 640);
     EXPECT_DOUBLE_EQ(settings::matchThreshold(), 0.6);
+    EXPECT_EQ(settings::signInConnectTimeoutMs(), 10000);
+    EXPECT_EQ(settings::signInRequestTimeoutMs(), 30000);
 }
 
 TEST_F(SettingsTest, FileValuesOverrideDefaults) {
@@ -81,6 +86,20 @@ TEST_F(SettingsTest, UnusableNumbersFallBackToDefaults) {
     }
 }
 
+TEST_F(SettingsTest, DetectorSideIsAMultipleOf32) {
+    const QString path = dir.filePath("side.ini");
+    const struct { const char* value; int side; } cases[] = {
+        {"960", 960}, {" 480 ", 480}, {"500", 480}, {"31", 32}, {"0", 32}, {"-64", 32},
+        {"100000", 4096}, {"abc", 640}, {"", 640}, {"64.5", 640},
+    };
+    for (const auto& c : cases) {
+        writeFile(path, QByteArray("PPOCR_DETECTOR_SIDE=") + c.value + "\nPPOCR_MODEL_FOLDER=/opt/模型\n");
+        settings::useFile(path);
+        EXPECT_EQ(settings::ppocrDetectorSide(), c.side) << c.value;
+        EXPECT_EQ(settings::ppocrModelFolder(), u("/opt/模型"));
+    }
+}
+
 TEST_F(SettingsTest, EnvironmentVariableNamesTheFile) {
     const QString path = dir.filePath("env.ini");
     writeFile(path, "LOCAL_SERVICE_TOKEN=from-env\n");
@@ -100,4 +119,29 @@ TEST_F(SettingsTest, DefaultFileLiesBesideTheProgram) {
     qunsetenv("FOLVANE_SETTINGS");
     settings::useFile(QString());
     EXPECT_EQ(settings::settingsFile(), QString(FOLVANE_BIN_DIR) + "/folvane.ini");
+}
+
+TEST_F(SettingsTest, TimeLimitsAreSecondsInTheFile) {
+    const QString path = dir.filePath("t.ini");
+    writeFile(path, "SIGN_IN_CONNECT_TIMEOUT=0.5\nSIGN_IN_REQUEST_TIMEOUT=-1\n");
+    settings::useFile(path);
+    EXPECT_EQ(settings::signInConnectTimeoutMs(), 500);
+    EXPECT_EQ(settings::signInRequestTimeoutMs(), 30000);
+}
+
+TEST_F(SettingsTest, OverridesWinOverTheFileAndSurviveReload) {
+    const QString path = dir.filePath("o.ini");
+    writeFile(path, "ACCOUNT_SERVICE_HOST=10.0.0.7:9090\n");
+    settings::useFile(path);
+    settings::setOverride(settings::kAccountServiceHost, "127.0.0.1:4321");
+    settings::setOverride(settings::kAccountDatabaseFolder, u("/tmp/库"));
+    EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:4321");
+    settings::reload();
+    settings::useFile(dir.filePath("absent.ini"));
+    EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:4321");
+    EXPECT_EQ(settings::accountDatabaseFolder(), u("/tmp/库"));
+    settings::setOverride(settings::kAccountServiceHost, QVariant());
+    EXPECT_EQ(settings::accountServiceHost(), "127.0.0.1:8000");
+    settings::clearOverrides();
+    EXPECT_EQ(settings::accountDatabaseFolder(), "");
 }

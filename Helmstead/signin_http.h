@@ -1,0 +1,35 @@
+#pragma once
+// The sign-in's HTTP calls, the one place that speaks libcurl. A call
+// blocks the calling thread (no event loop runs), keeps the settings' time
+// limits, checks certificates, and follows redirects itself so that the
+// Authorization and Cookie headers never go to another host. Nothing here
+// prints, logs or keeps a header or a body.
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace helmstead {
+
+using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+struct HttpReply {
+    bool sent = false;  // false: no reply (unusable address, unreachable, out of time, too many redirects)
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;  // the reply's Content-Type, empty when none
+
+    // The body as text, by the charset the reply declares, else UTF-8.
+    QString text() const;
+};
+
+// Sends method ("GET" or "POST") to url with exactly these headers, in
+// order, and body (POST only). No Content-Type is sent unless the headers
+// name one. Redirects are followed like a browser (303, and 301/302 after a
+// POST, go on as a GET without body), at most 30 of them; on a change of
+// scheme, host or port the Authorization and Cookie headers are dropped.
+HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeaders& headers,
+                   const QByteArray& body = QByteArray());
+
+}  // namespace helmstead

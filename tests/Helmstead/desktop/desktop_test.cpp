@@ -1,0 +1,129 @@
+// The desktop program: its working folder, the demo installation it signs
+// in against, and the program itself started as a user would.
+#include "desktophost.h"
+
+#include "../mainwin/qtapp.h"
+#include "DividerHuntPic.h"
+#include "Helmstead.h"
+#include "MainWin.h"
+#include "OcrParameter.h"
+#include "OcrTable.h"
+#include "ResultStash.h"
+#include "SplitPdf.h"
+#include "entryplugin.h"
+#include "settings.h"
+#include "sqlitedb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(FOLVANE_BIN_DIR "/folvane");
+
+struct ProgramRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+ProgramRun folvane(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kProgram, args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString storedPassword(const QString& work) {
+    sqlitedb::Connection db(work + "/database/login.db", sqlitedb::Connection::Mode::ReadOnly);
+    return db.run("select password from user").rows.at(0).at(0).value_or("");
+}
+
+std::vector<plinth::Token> pageTokens(const helmstead::Helmstead& e) {
+    const helmstead::MainWin* m = e.MainWin;
+    return {m->DividerHuntPicWidget->token.get(), m->OcrPWidget->token.get(), m->ResultStashWidget->token.get(),
+            m->OcrTableWidget->token.get(), m->SplitPdfWidget->token.get()};
+}
+
+}  // namespace
+
+TEST(Desktop, TheProgramRunsOffscreenAndQuits) {
+    QTemporaryDir work;
+    const ProgramRun plain = folvane({"--workdir", work.path(), "--quit-after", "300", "--shot", work.filePath("s.png")});
+    EXPECT_EQ(plain.code, 0) << plain.err.toStdString();
+    for (const char* made : {"runtime", "Resource/downImage.png", "hostlib/tencentcloud/libcloudprobe.so",
+                             "hostlib/QcloudApi/README.txt", "s.png"})
+        EXPECT_TRUE(QFileInfo::exists(work.filePath(made))) << made;
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("database/login.db")));
+
+    const ProgramRun first = folvane({"--workdir", work.path(), "--sign-in", "--quit-after", "300"});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(QString::fromUtf8("重新登录")));
+    const QString password = storedPassword(work.path());
+    EXPECT_GE(password.size(), 16);
+    const ProgramRun second = folvane({"--workdir", work.path(), "--sign-in", "--quit-after", "300"});
+    ASSERT_EQ(second.code, 0);
+    EXPECT_EQ(storedPassword(work.path()), password);  // the account is made once
+    for (const ProgramRun& r : {plain, first, second}) {
+        EXPECT_FALSE(r.out.contains(password) || r.err.contains(password));
+        EXPECT_FALSE(r.out.contains("$2b$") || r.err.contains("$2b$"));
+    }
+    EXPECT_EQ(QFileInfo(work.filePath("database/login.db")).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFile::Permissions());
+}
+
+TEST(Desktop, WithoutADisplayItSaysHowToGetOne) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    const ProgramRun r = folvane({"--quit-after", "100"}, env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("xvfb-run scripts/run")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen"));
+}
+
+TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
+    QTemporaryDir work;
+    const ProgramRun r = folvane({"--workdir", work.path(), "--entry", work.filePath("libNone.so"), "--quit-after", "100"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("folvane: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("libNone.so"));
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
+}
+
+TEST(Desktop, TheDemoSignInHandsTheServiceTokenToEveryPage) {
+    qtApp();
+    QTemporaryDir work;
+    const QString old = QDir::currentPath();
+    desktop::prepareWorkdir(work.path());
+    QDir::setCurrent(work.path());
+    auto host = std::make_shared<plinth::LocalHost>(12, "svc", work.filePath("log/usage.txt"));
+    plinth::installHostServices(host);
+    {
+        auto service = desktop::startDemoAccount(work.path(), host);
+        EXPECT_EQ(settings::accountServiceHost(), service->hostAndPort());
+        QString error;
+        std::unique_ptr<QWidget> w(plinth::loadEntry(desktop::defaultPluginPath(), nullptr, QString(), &error));
+        ASSERT_TRUE(w) << error.toStdString();
+        auto* e = dynamic_cast<helmstead::Helmstead*>(w.get());
+        ASSERT_TRUE(e);
+        testing::internal::CaptureStdout();
+        w->show();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(e->token.isText());
+        EXPECT_TRUE(host->CheckToken(e->token).truthy());
+        EXPECT_EQ(pageTokens(*e), std::vector<plinth::Token>(5, e->token));
+        EXPECT_EQ(e->MainWin->OcrPWidget->ocrEdit->text(), "12");
+        EXPECT_EQ(service->requests().size(), 2u);
+    }
+    plinth::installHostServices(nullptr);
+    settings::clearOverrides();
+    QDir::setCurrent(old);
+}
