@@ -5,7 +5,6 @@
 #include "failure.h"
 #include "hostfailure.h"
 #include "prefstore.h"
-#include "pytext.h"
 #include "textfile.h"
 #include "timetext.h"
 
@@ -23,22 +22,6 @@ namespace BinderCarve {
 namespace {
 
 const char* const kOptionRow = "splitPdf";
-
-// The store's answer as the console shows it.
-QString answerText(const prefstore::OptionAnswer& answer) {
-    if (const auto* message = std::get_if<QString>(&answer))
-        return *message;
-    if (const auto* failure = std::get_if<prefstore::StoreFailure>(&answer))
-        return failure->text();
-    QStringList rows;
-    for (const auto& row : std::get<std::vector<prefstore::OptionRow>>(answer)) {
-        QStringList values{common::reprText(row.name)};
-        for (const auto& v : row.values)
-            values << (v ? common::reprText(*v) : QStringLiteral("None"));
-        rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    return QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
 
 }  // namespace
 
@@ -93,7 +76,7 @@ void SplitPdf::UiInit() {
         // A store that cannot be opened: the page is built all the same.
         answer = prefstore::StoreFailure(common::errorText(e), __FILE__, __LINE__);
     }
-    common::printLine(answerText(answer));
+    common::printLine(prefstore::answerText(answer));
     if (const auto* rows = std::get_if<std::vector<prefstore::OptionRow>>(&answer)) {
         if (rows->size() == 1) {
             const prefstore::OptionRow& row = rows->front();

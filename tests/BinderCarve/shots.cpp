@@ -26,12 +26,7 @@ class Entry : public QWidget, public plinth::FunctionObject {};
 
 bool save(QWidget& page, const QString& path) {
     QCoreApplication::processEvents();
-    if (!page.grab().save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return formkit::saveShot(page, path);
 }
 
 void settle(BinderCarve::SplitPdf& page) {
