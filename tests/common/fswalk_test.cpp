@@ -90,8 +90,9 @@ TEST(WalkTree, LinksToFoldersAreNotEnteredAndUnlistableFoldersAreSkipped) {
     EXPECT_EQ(walked[0].folders, QStringList{"locked"});
     for (const auto& l : walked)
         EXPECT_FALSE(l.folder.endsWith("/link"));
-    if (!root_user)
+    if (!root_user) {
         EXPECT_EQ(walked.size(), 1u);
+    }
 
     EXPECT_TRUE(walkAll(root + "/missing").empty());
 }
