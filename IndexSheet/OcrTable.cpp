@@ -5,6 +5,7 @@
 
 #include "MainWinSignals.h"
 #include "endpoints.h"
+#include "hostfailure.h"
 #include "prefstore.h"
 
 #include "failure.h"
@@ -26,7 +27,6 @@ namespace {
 
 const char* const kOptionName = "SqlExcel";
 // What the token check meets when the page has no way to the host.
-const char* const kNoHostText = "页面未连接主程序，无法验证登录";
 
 }  // namespace
 
@@ -265,14 +265,12 @@ void OcrTable::startRun(const QString& caption) {
     try {
         plinth::FunctionObject* entry = helmstead::entryOf(communication);
         if (!entry)
-            throw plinth::HostError(QString::fromUtf8(kNoHostText));
+            throw helmstead::noEntryFailure();
         answer = entry->CheckToken(token.get());
     } catch (const std::exception& e) {
         const QString text = common::errorText(e);
         seams().warning(this, QString::fromUtf8("警告"),
-                        text.contains(QString::fromUtf8("套接字操作尝试一个无法连接的主机"))
-                            ? QString::fromUtf8("与服务器连接超时!请确认网络是否通畅！")
-                            : text);
+                        helmstead::shownHostFailure(text));
         return;
     }
     run_code = answer.truthy();

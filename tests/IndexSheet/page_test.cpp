@@ -239,7 +239,7 @@ TEST_F(Page, WithoutAMainWindowTheCheckFailsWithOurText) {
     IndexSheet::seams().warning = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
     auto alone = standalonePage();
     alone->SaveBtn->click();
-    EXPECT_EQ(boxes, QStringList{s("页面未连接主程序，无法验证登录")});
+    EXPECT_EQ(boxes, QStringList{s("未找到插件入口，无法连接服务器")});
     EXPECT_EQ(alone->thread1, nullptr);
 }
 
