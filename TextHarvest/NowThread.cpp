@@ -6,6 +6,7 @@
 #include "endpoints.h"
 #include "failure.h"
 #include "fswalk.h"
+#include "hostfailure.h"
 #include "jsontext.h"
 #include "modulepath.h"
 #include "numtext.h"
@@ -41,15 +42,8 @@ void ensureLogFolder() {
 
 plinth::FunctionObject& hostOf(plinth::FunctionObject* entry) {
     if (!entry)
-        throw plinth::HostError(QStringLiteral("未找到插件入口，无法连接服务器"));
+        throw helmstead::noEntryFailure();
     return *entry;
-}
-
-QString hostFailureText(const std::exception& e) {
-    const QString text = common::errorText(e);
-    if (text.contains(QStringLiteral("套接字操作尝试一个无法连接的主机")))
-        return QStringLiteral("与服务器连接超时!请确认网络是否通畅！");
-    return text;
 }
 
 namespace {
@@ -165,7 +159,7 @@ void NowThread::run() {
                 code = HostAnswer::fromNumber(0);
             }
             emit communication->WidgetColorSignal(QStringLiteral("fail"));
-            emit communication->signal1(hostFailureText(e));
+            emit communication->signal1(helmstead::shownHostFailure(common::errorText(e)));
             return;
         }
         bool go;

@@ -40,10 +40,6 @@ void ensureLogFolder();
 // The host behind an entry; raises plinth::HostError without one.
 plinth::FunctionObject& hostOf(plinth::FunctionObject* entry);
 
-// The fixed text a host failure is shown as: the timeout notice when the
-// host could not reach the account service, else the failure's own text.
-QString hostFailureText(const std::exception& e);
-
 class NowThread : public QThread {
     Q_OBJECT
 public:

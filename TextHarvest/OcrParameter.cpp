@@ -6,6 +6,7 @@
 #include "entryplugin.h"
 #include "failure.h"
 #include "formkit.h"
+#include "hostfailure.h"
 #include "numtext.h"
 #include "pytext.h"
 #include "textfile.h"
@@ -193,7 +194,7 @@ void OcrParameter::startOcr() {
     try {
         OcrNum = hostOf(host()).GetFunNum(QStringLiteral("OCR"), signIn);
     } catch (const std::exception& e) {
-        warningBox(this, QStringLiteral("警告"), hostFailureText(e));
+        warningBox(this, QStringLiteral("警告"), helmstead::shownHostFailure(common::errorText(e)));
         return;
     }
     common::printLine(OcrNum.text());
@@ -201,7 +202,7 @@ void OcrParameter::startOcr() {
     try {
         signedIn = hostOf(host()).CheckToken(signIn).truthy();
     } catch (const std::exception& e) {
-        warningBox(this, QStringLiteral("警告"), hostFailureText(e));
+        warningBox(this, QStringLiteral("警告"), helmstead::shownHostFailure(common::errorText(e)));
         return;
     }
     if (!signedIn) {

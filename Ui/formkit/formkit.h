@@ -95,7 +95,9 @@ int runViewer(int argc, char** argv) {
     QTimer::singleShot(args.at(at + 1).toInt(), &app, &QCoreApplication::quit);
   }
   Viewer viewer;
-  viewer.show();
+  // Shown from inside the loop: a page that opens a message box as it is
+  // shown must not run that box's loop before this one (--quit-after).
+  QTimer::singleShot(0, &viewer, [&viewer] { viewer.show(); });
   return app.exec();
 }
 

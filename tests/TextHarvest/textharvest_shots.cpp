@@ -31,8 +31,7 @@ void pump(int ms) {
 
 void shot(QWidget& page, const QString& folder, const char* name) {
     const QString path = QDir(folder).filePath(QStringLiteral("textharvest-%1.png").arg(name));
-    page.grab().save(path, "PNG");
-    std::printf("%s\n", qPrintable(path));
+    formkit::saveShot(page, path);
 }
 }  // namespace
 
