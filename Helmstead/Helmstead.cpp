@@ -44,7 +44,13 @@ Helmstead::Helmstead(QWidget* parent, const plinth::Token& token) : QScrollArea(
     setWindowTitle(QString::fromUtf8(kFunctionName));
 }
 
-Helmstead::~Helmstead() = default;
+Helmstead::~Helmstead() {
+    // The pages wait for their workers as they go, and a worker's last usage
+    // record goes through this entry's host side: the main window must go
+    // while the entry is still whole.
+    delete takeWidget();
+    MainWin = nullptr;
+}
 
 void Helmstead::set_Fun_token(const plinth::Token& token) {
     MainWin->set_all_token(token);

@@ -1,11 +1,13 @@
 #include "ResultStash.h"
 
+#include "formkit.h"
 #include "MainWinSignals.h"
 #include "RunThread.h"
 #include "endpoints.h"
 #include "entryplugin.h"
 #include "failure.h"
 #include "functionobject.h"
+#include "hostfailure.h"
 #include "pageboxes.h"
 #include "textfile.h"
 
@@ -106,13 +108,12 @@ void ResultStash::startWork() {
     try {
         plinth::FunctionObject* host = plinth::functionObjectOf(grandParent);
         if (!host)
-            throw plinth::HostError(u("页面没有宿主入口，无法验证登录"));
+            throw helmstead::noEntryFailure();
         run_code = host->CheckToken(token.get()).truthy() ? 1 : 0;
     } catch (const std::exception& e) {
         const QString text = common::errorText(e);
         showBox({BoxRequest::Kind::Warning, this, u("警告"),
-                 text.contains(u("套接字操作尝试一个无法连接的主机")) ? u("与服务器连接超时!请确认网络是否通畅！")
-                                                                      : text});
+                 helmstead::shownHostFailure(text)});
         emit ReloadbtnSignal();
         return;
     }
@@ -168,11 +169,7 @@ void ResultStash::OCRingFunction(const QString& word) { OCRStatus = word == u("�
 void ResultStash::QEditinsert(const QString& word) { QtextEdit->insertPlainText(word); }
 
 void ResultStash::WidgetColorFun(const QString& statu) {
-    const char* colour = statu == QLatin1String("success") ? "rgb(32,205,32)"
-                         : statu == QLatin1String("fail")  ? "rgb(255,0,0)"
-                                                            : "rgb(0,0,0)";
-    widget_3->setStyleSheet(QStringLiteral("border-width: 2px;border-style: solid;border-color: %1;")
-                                .arg(QLatin1String(colour)));
+    widget_3->setStyleSheet(formkit::stateSheet(statu));
 }
 
 void ResultStash::ChangeProcessBar(double num) {

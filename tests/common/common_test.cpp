@@ -84,9 +84,27 @@ TEST(Strip, UnicodeWhiteSpace) {
     EXPECT_EQ(rstrip(u("  a  ")), u("  a"));
     EXPECT_EQ(strip(u(" \r\n ")), QString());
     EXPECT_EQ(cpLength(u("a\xF0\x9F\x98\x80" "b")), 3);
+    EXPECT_EQ(dropLast(u("0012.jpg"), 4), u("0012"));
+    EXPECT_EQ(dropLast(u("0006.jpg.bak"), 4), u("0006.jpg"));
+    EXPECT_EQ(dropLast(u("\xE5\x9B\xBE\xF0\x9F\x98\x80.jpg"), 4), u("\xE5\x9B\xBE\xF0\x9F\x98\x80"));
+    EXPECT_EQ(dropLast(u("a\xF0\x9F\x98\x80" "bcd"), 4), u("a"));  // the pair is one character
+    EXPECT_EQ(dropLast(u(".jpg"), 4), QString());
+    EXPECT_EQ(dropLast(u("jpg"), 4), QString());
     EXPECT_LT(cpCompare(u("\xEF\xBD\xA1"), u("\xF0\x9F\x98\x80")), 0);  // UTF-16 order would say otherwise
     EXPECT_GT(cpCompare(u("ab"), u("a")), 0);
     EXPECT_EQ(cpCompare(u("ab"), u("ab")), 0);
+    // Lone surrogates count as themselves, a pair as its code point.
+    const QString lone(QChar(0xD83D)), pair = u("\xF0\x9F\x98\x80");
+    EXPECT_LT(cpCompare(lone, pair), 0);
+    EXPECT_LT(cpCompare(lone + QChar('a'), pair), 0);
+    EXPECT_GT(cpCompare(QString(QChar(0xDE00)), lone), 0);
+    EXPECT_LT(cpCompare(QString(), u("a")), 0);
+    EXPECT_EQ(cpCompare(QString(), QString("")), 0);
+    // A difference after an equal high surrogate: the pair against the lone one.
+    EXPECT_GT(cpCompare(u("a") + pair, u("a") + lone + QChar(0xE000)), 0);
+    EXPECT_LT(cpCompare(u("a") + lone + QChar(0xE000), u("a") + pair), 0);
+    EXPECT_LT(cpCompare(u("a") + QChar(0xFFFF), u("a") + pair), 0);  // UTF-16 order would say otherwise
+    EXPECT_LT(cpCompare(u("a") + lone, u("a") + pair), 0);
 }
 
 TEST(ParseInt, IntRules) {
