@@ -1,6 +1,8 @@
 #include "cleave_cut.h"
 
 #include "failure.h"
+#include "fswalk.h"
+#include "pathjoin.h"
 #include "osfile.h"
 #include "pytext.h"
 #include "textfile.h"
@@ -63,6 +65,19 @@ bool isPlainName(const QString& name)
         return false;
     const bool drive = name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].unicode() < 128 && name[0].isLetter();
     return !drive;
+}
+
+QString sourcePathOf(const QString& scr, const QString& name)
+{
+    const QString file = name + QStringLiteral(".pdf");
+    QString found;
+    common::walkTree(scr, [&](const common::FolderListing& folder) {
+        if (!folder.files.contains(file))
+            return true;
+        found = common::joinPath(folder.folder, file);
+        return false;
+    });
+    return found.isEmpty() ? common::joinPath(scr, file) : found;
 }
 
 QString freePdfPath(QString path)

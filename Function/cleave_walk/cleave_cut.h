@@ -31,6 +31,13 @@ void makeDir(const QString& path);
 // joined into paths only when this holds.
 bool isPlainName(const QString& name);
 
+// Where the source named `name` (column 1) lies: the first file named
+// name + ".pdf" in the folder walk of `scr` (its own files first, then its
+// sub-folders in listing order), as the separator finder, which searches the
+// whole tree and keeps the first of two same-named PDFs, found it; scr joined
+// with name + ".pdf" when there is none.
+QString sourcePathOf(const QString& scr, const QString& name);
+
 // `path` less ".pdf", with "_重复" before ".pdf" until no file has the name
 // (a folder of that name does not count).
 QString freePdfPath(QString path);

@@ -49,7 +49,8 @@ public:
         const QString source = text(first, 1);
         if (!isPlainName(source))
             FOLVANE_FAIL(QStringLiteral("第%1行的文件名不是单一的文件名: ").arg(first) + common::reprText(source));
-        BlockSource pdf(common::joinPath(scr_, source + QStringLiteral(".pdf")));
+        const QString sourcePath = sourcePathOf(scr_, source);
+        BlockSource pdf(sourcePath);
         std::vector<int> droplist;
         int j = first;
         while (j <= last && !startsVolume(j))
@@ -75,7 +76,7 @@ public:
             if (k <= last)
                 v.end = page(k) - 1;
             j = k;
-            v.sourcePath = common::joinPath(scr_, source + QStringLiteral(".pdf"));
+            v.sourcePath = sourcePath;
             v.target = common::joinPath(dst_, v.name + QStringLiteral(".pdf"));
             v.level = ledger_forge::find_index(v.name).n_layers.value_or(0);
             v.droplist = &droplist;

@@ -37,7 +37,7 @@ struct Volume {
     int row = 0;         // the volume-start row
     QString source;      // the block's source name (column 1)
     QString name;        // the volume's name as the cell holds it (not yet checked)
-    QString sourcePath;  // scr joined with source + ".pdf"
+    QString sourcePath;  // sourcePathOf(scr, source)
     QString target;      // dst joined with name + ".pdf"
     int start = 0;
     std::optional<int> end;  // empty: to the source's last page

@@ -3,6 +3,7 @@
 #include "pdftestkit.h"
 
 #include "cleave_cut.h"
+#include "cleave_walk.h"
 #include "failure.h"
 #include "workbook.h"
 
@@ -91,6 +92,27 @@ TEST_F(SplitByWorkbook, SeparatorsLeftOut)
     EXPECT_EQ(back.rows[0][2], QStringLiteral("0001"));  // texts stay texts
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(QFile::exists(log()));
+}
+
+// The separator finder searches the source folder's whole tree, so a block's
+// source may lie in a sub-folder: the first of that name in the walk is cut,
+// as the finder kept the first of two same-named PDFs.
+TEST_F(SplitByWorkbook, SourcesInSubFoldersAreFoundAsTheSeparatorFinderFoundThem)
+{
+    QDir(src()).mkpath(QStringLiteral("b/deeper"));
+    QDir(src()).mkpath(QStringLiteral("a"));
+    pdftestkit::makePdf(src() + "/b/deeper/s.pdf", 3, 100);
+    pdftestkit::makePdf(src() + "/b/s.pdf", 3, 200);
+    pdftestkit::makePdf(src() + "/a/t.pdf", 2, 300);
+    source(QStringLiteral("u"), 2);
+    table({row("s", "1", "1 甲", "1", "1  甲"), row("t", "1", "2 乙", "2", "2  乙"), row("u", "1", "3 丙", "3", "3  丙")});
+    EXPECT_EQ(run(true), (Names{QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("u"), std::nullopt}));
+    EXPECT_EQ(pdftestkit::pageIds(vol("1  甲.pdf")), (Ids{200, 201, 202}));
+    EXPECT_EQ(pdftestkit::pageIds(vol("2  乙.pdf")), (Ids{300, 301}));
+    EXPECT_EQ(pdftestkit::pageIds(vol("3  丙.pdf")), (Ids{1, 2}));
+    EXPECT_EQ(cleave_walk::sourcePathOf(src(), QStringLiteral("s")), src() + "/b/s.pdf");
+    EXPECT_EQ(cleave_walk::sourcePathOf(src(), QStringLiteral("none")), src() + "/none.pdf");
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(SplitByWorkbook, SeparatorsKept)
