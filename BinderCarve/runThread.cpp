@@ -209,9 +209,11 @@ void runThread::moveSources(const volume_cleave::SourceNames& NeedMoveSet) {
         names << *n;
     common::appendText(log_file_name, QStringLiteral("[要移动的集合]") + names.join(QLatin1Char(',')) + QLatin1Char('\n'));
     for (const QString& name : names) {
-        const QString source = common::joinPath(oldPath, name + QStringLiteral(".pdf"));
-        const QString target = common::joinPath(MovePath, name + QStringLiteral(".pdf"));
         const bool plain = cleave_walk::isPlainName(name);
+        // Where the splitter found it: a source may lie in a sub-folder.
+        const QString source = plain ? cleave_walk::sourcePathOf(oldPath, name)
+                                     : common::joinPath(oldPath, name + QStringLiteral(".pdf"));
+        const QString target = common::joinPath(MovePath, name + QStringLiteral(".pdf"));
         QString failure;
         bool moved = false;
         try {
