@@ -1,0 +1,266 @@
+// The whole chain from the desktop program's entry: the plug-in loaded and
+// shown with a local host in this process, the five pages filled through
+// their widgets as a user types, each start pressed and waited for on the
+// page's own signals, every box answered; then every stage's files checked
+// against the corpus's truth file.
+#include "chainrig.h"
+
+#include "DividerHuntPic.h"
+#include "Helmstead.h"
+#include "MainWin.h"
+#include "OcrParameter.h"
+#include "OcrTable.h"
+#include "ResultStash.h"
+#include "RunThread.h"
+#include "SplitPdf.h"
+#include "desktophost.h"
+#include "entryplugin.h"
+#include "localhost.h"
+#include "pdftestkit.h"
+#include "runThread.h"
+#include "seams.h"
+#include "sqlitedb.h"
+#include "workbook.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <nlohmann/json.hpp>
+
+using namespace e2e;
+namespace sc = chaincheck::sc;
+
+namespace {
+
+class ChainRun : public ChainTest {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+    }
+    void TearDown() override {
+        if (entry) {
+            delete entry;
+            entry = nullptr;
+        }
+        plinth::installHostServices(nullptr);
+        IndexSheet::resetSeams();
+        ChainTest::TearDown();
+    }
+
+    // The desktop program's start: its working folder, a local host, the
+    // plug-in loaded with a token that host issued, and the entry shown.
+    void startProgram(bool scripted) {
+        useSettings(scripted);
+        desktop::prepareWorkdir(work_.path());
+        host = std::make_shared<plinth::LocalHost>();
+        plinth::installHostServices(host);
+        QString error;
+        entry = plinth::loadEntry(desktop::defaultPluginPath(), nullptr, host->issueToken(), &error);
+        ASSERT_TRUE(entry) << error;
+        entry->resize(880, 900);
+        entry->show();
+        auto* h = qobject_cast<helmstead::Helmstead*>(entry);
+        ASSERT_TRUE(h && h->MainWin);
+        main = h->MainWin;
+        auto keep = [this](QWidget*, const QString& title, const QString& text) { boxes->shown << title + "|" + text; };
+        main->OcrPWidget->warningBox = keep;
+        main->OcrPWidget->informationBox = keep;
+        IndexSheet::seams().warning = keep;
+        main->SplitPdfWidget->dialogs.warning = keep;
+    }
+
+    // Every box shown since the last look, and none left.
+    QStringList takeBoxes() {
+        QStringList b = boxes->shown;
+        boxes->shown.clear();
+        return b;
+    }
+
+    void cutSeparators() {
+        auto* p = main->DividerHuntPicWidget;
+        p->OldPdfPathEdit->setText(src);
+        p->savaOnePdfEdit->setText(pics);
+        p->processNumberEdit->setText("3");
+        p->StartDividerHuntBtn->click();
+        ASSERT_TRUE(waitUntil([&] { return p->thread1 && p->thread1->isFinished() && p->StartDividerHuntBtn->isEnabled(); }))
+            << "the separator run did not end";
+    }
+
+    void recognise() {
+        auto* p = main->OcrPWidget;
+        int done = 0;
+        auto c = QObject::connect(p, &TextHarvest::OcrParameter::OCRSignal, [&](const QString& w) { done += w == u("完成"); });
+        // The footer line of the sheets lies in the bottom three tenths.
+        p->ImagetopEdit->setText("0");
+        p->ImageBottomEdit->setText("3");
+        p->ImageLeftEdit->setText("0");
+        p->ImageRightEdit->setText("0");
+        p->pushButton->click();
+        const bool ended = waitUntil([&] { return done > 0 && (!p->thread1 || p->thread1->isFinished()); }, 600000);
+        QObject::disconnect(c);
+        ASSERT_TRUE(ended) << "the recognition run did not end";
+    }
+
+    void loadResults() {
+        auto* p = main->ResultStashWidget;
+        p->btn2->click();  // the question before the table is emptied: Yes
+        ASSERT_TRUE(waitUntil([&] { return p->thread1 && p->thread1->isFinished() && p->btn2->isEnabled(); }))
+            << "the results load did not end";
+    }
+
+    void buildTable(const QString& level) {
+        auto* p = main->OcrTableWidget;
+        int ends = 0;
+        auto c = QObject::connect(p, &IndexSheet::OcrTable::AllBtnEnbSignal, [&] { ++ends; });
+        QDir().mkpath(path("table"));
+        p->tablePathEdit->setText(path("table"));
+        p->FileDeepEdit->setText(level);
+        for (QPushButton* b : {p->SaveBtn, p->improveBtn}) {
+            const int before = ends;
+            b->click();
+            ASSERT_TRUE(waitUntil([&] { return ends > before && p->SaveBtn->isEnabled(); })) << "an index table run did not end";
+        }
+        QObject::disconnect(c);
+    }
+
+    void split() {
+        auto* p = main->SplitPdfWidget;
+        int ends = 0;
+        auto c = QObject::connect(p, &BinderCarve::SplitPdf::btnEnSignal, [&] { ++ends; });
+        p->pdfPathEdit->setText(out);
+        p->movePathEdit->setText(moved);
+        p->startBtn->click();
+        const bool ended = waitUntil([&] { return ends > 0 && p->startBtn->isEnabled(); }, 300000);
+        QObject::disconnect(c);
+        ASSERT_TRUE(ended) << "the split did not end";
+    }
+
+    QString workbook() const { return main->TablePath; }
+
+    std::shared_ptr<plinth::LocalHost> host;
+    QWidget* entry = nullptr;
+    helmstead::MainWin* main = nullptr;
+};
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+// The volumes written into the output folder (placeholders left out).
+QStringList volumesIn(const QString& folder) {
+    return sorted(QDir(folder).entryList({"*.pdf"}, QDir::Files));
+}
+
+}  // namespace
+
+TEST_F(ChainRun, ScriptedRecognitionEveryStageExact) {
+    const auto outsideBefore = chaincheck::treeSums(corpusFolder());
+    ASSERT_NO_FATAL_FAILURE(startProgram(true));
+    const auto srcBefore = chaincheck::treeSums(src);
+
+    // 1. One picture per separator, named by its page, one folder per PDF.
+    ASSERT_NO_FATAL_FAILURE(cutSeparators());
+    QStringList pictures;
+    for (const auto& pdf : corpus().pdfs)
+        for (const auto& s : pdf.separators)
+            pictures << chaincheck::stemOf(pdf.path) + "/" + chaincheck::pictureName(s.page);
+    EXPECT_EQ(sorted(chaincheck::treeSums(pics).keys()), sorted(pictures));
+    EXPECT_EQ(takeBoxes(), QStringList());
+
+    // 2. One result file per picture, in the reply shape, through the client
+    // the settings chose.
+    ASSERT_NO_FATAL_FAILURE(recognise());
+    EXPECT_EQ(takeBoxes(), QStringList());
+    int serial = 0;
+    for (const auto& pdf : corpus().pdfs)
+        for (const auto& s : pdf.separators) {
+            const QString file = QDir(pics).filePath(chaincheck::stemOf(pdf.path) + "/" +
+                                                     chaincheck::pictureName(s.page).replace(".jpg", ".json"));
+            ASSERT_TRUE(QFileInfo::exists(file)) << file;
+            EXPECT_EQ(nlohmann::json::parse(common::readFileBytes(file).toStdString()),
+                      nlohmann::json::parse(chaincheck::replyOf(s, ++serial).toStdString()))
+                << file;
+        }
+
+    // 3. One TB_OCR row per picture, as the results page writes them.
+    ASSERT_NO_FATAL_FAILURE(loadResults());
+    EXPECT_EQ(takeBoxes().filter(u("警告")), QStringList());
+    {
+        sqlitedb::Connection db(path("database/txt_OCR.db"), sqlitedb::Connection::Mode::ReadOnly);
+        QStringList rows, expected;
+        for (const sqlitedb::Row& row : db.run("select filename, OCRtxt, n_page, min_score, avg_score from TB_OCR").rows) {
+            QStringList cells;
+            for (const auto& v : row)
+                cells << v.value_or("NULL");
+            rows << cells.join("|");
+        }
+        for (const auto& pdf : corpus().pdfs)
+            for (const auto& s : pdf.separators)
+                expected << QStringList{chaincheck::stemOf(pdf.path), s.heading,
+                                        QStringLiteral("%1").arg(s.page, 4, 10, QChar('0')), "99", "99.0"}
+                                .join("|");
+        EXPECT_EQ(sorted(rows), sorted(expected));
+    }
+
+    // 4. The control workbook, its path relayed to the splitting page.
+    ASSERT_NO_FATAL_FAILURE(buildTable("1"));
+    EXPECT_EQ(takeBoxes(), QStringList());
+    ASSERT_FALSE(workbook().isEmpty());
+    EXPECT_TRUE(QFileInfo(workbook()).fileName().startsWith(u("文档处理控制表【基于OCR识别结果校验】_")));
+    {
+        const workbook::TextTable t = workbook::readTextTable(workbook());
+        ASSERT_GE(t.headings.size(), 22);
+        QStringList rows, expected;
+        const auto volumes = chaincheck::volumesAtLevel1(corpus());
+        for (const auto& r : t.rows) {
+            QStringList cells;
+            for (int c : {0, 1, 2, 15, 16, 17, 18, 19, 21})
+                cells << r.value(c);
+            rows << cells.join("|");
+        }
+        for (const auto& pdf : corpus().pdfs)
+            for (const auto& s : pdf.separators) {
+                const QString name = s.level == 1 ? s.index + "  " + s.heading.section(' ', 1) : QString();
+                expected << QStringList{chaincheck::stemOf(pdf.path), s.heading,
+                                        QStringLiteral("%1").arg(s.page, 4, 10, QChar('0')), s.heading, u("是"),
+                                        s.index, QString::number(s.level), s.parent, name}
+                                .join("|");
+            }
+        EXPECT_EQ(rows, expected);
+    }
+
+    // 5. The volumes: pages, outlines, qpdf's check.
+    ASSERT_NO_FATAL_FAILURE(split());
+    EXPECT_EQ(takeBoxes(), QStringList());
+    const auto volumes = chaincheck::volumesAtLevel1(corpus());
+    QStringList names;
+    for (const auto& v : volumes)
+        names << v.name + ".pdf";
+    EXPECT_EQ(volumesIn(out), sorted(names));
+    for (const auto& v : volumes) {
+        const QString file = QDir(out).filePath(v.name + ".pdf");
+        if (!QFileInfo::exists(file))
+            continue;
+        EXPECT_EQ(chaincheck::pageSources(file), v.pages) << v.name;
+        const auto lines = pdftestkit::outlineLines(file);
+        EXPECT_EQ(QStringList(lines.begin(), lines.end()), v.outline) << v.name;
+        EXPECT_TRUE(pdftestkit::qpdfCheck(file)) << v.name;
+    }
+
+    // 6. The sources moved, unchanged, once their volumes were written;
+    // nothing outside the chosen folders touched.
+    QStringList movedSums, srcSums;
+    for (auto it = srcBefore.begin(); it != srcBefore.end(); ++it)
+        srcSums << QFileInfo(it.key()).fileName() + " " + it.value();
+    const auto movedNow = chaincheck::treeSums(moved);
+    for (auto it = movedNow.begin(); it != movedNow.end(); ++it)
+        movedSums << it.key() + " " + it.value();
+    EXPECT_EQ(sorted(movedSums), sorted(srcSums));
+    EXPECT_TRUE(chaincheck::treeSums(src).isEmpty()) << sorted(chaincheck::treeSums(src).keys()).join(", ");
+    EXPECT_EQ(chaincheck::treeSums(corpusFolder()), outsideBefore);
+}
