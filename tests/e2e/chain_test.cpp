@@ -24,10 +24,17 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTime>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <future>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 
@@ -36,12 +43,24 @@ namespace sc = chaincheck::sc;
 
 namespace {
 
+// Prints how long a stage took through its page, waits included.
+struct StageClock {
+    explicit StageClock(const char* n) : name(n) {
+        clock.start();
+        std::cout << "[ stage    ] " << name << " from " << QTime::currentTime().toString("HH:mm:ss.zzz").toStdString() << std::endl;
+    }
+    ~StageClock() { std::cout << "[ stage    ] " << name << " " << clock.elapsed() << " ms" << std::endl; }
+    const char* name;
+    QElapsedTimer clock;
+};
+
 class ChainRun : public ChainTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
     }
     void TearDown() override {
+        StageClock stage("program end");
         if (entry) {
             delete entry;
             entry = nullptr;
@@ -54,6 +73,7 @@ protected:
     // The desktop program's start: its working folder, a local host, the
     // plug-in loaded with a token that host issued, and the entry shown.
     void startProgram(bool scripted) {
+        StageClock stage("program start");
         useSettings(scripted);
         desktop::prepareWorkdir(work_.path());
         host = std::make_shared<plinth::LocalHost>();
@@ -81,6 +101,7 @@ protected:
     }
 
     void cutSeparators() {
+        StageClock stage("separators");
         auto* p = main->DividerHuntPicWidget;
         p->OldPdfPathEdit->setText(src);
         p->savaOnePdfEdit->setText(pics);
@@ -91,6 +112,7 @@ protected:
     }
 
     void recognise() {
+        StageClock stage("recognition");
         auto* p = main->OcrPWidget;
         int done = 0;
         auto c = QObject::connect(p, &TextHarvest::OcrParameter::OCRSignal, [&](const QString& w) { done += w == u("完成"); });
@@ -106,6 +128,7 @@ protected:
     }
 
     void loadResults() {
+        StageClock stage("results");
         auto* p = main->ResultStashWidget;
         p->btn2->click();  // the question before the table is emptied: Yes
         ASSERT_TRUE(waitUntil([&] { return p->thread1 && p->thread1->isFinished() && p->btn2->isEnabled(); }))
@@ -113,6 +136,7 @@ protected:
     }
 
     void buildTable(const QString& level) {
+        StageClock stage("index table");
         auto* p = main->OcrTableWidget;
         int ends = 0;
         auto c = QObject::connect(p, &IndexSheet::OcrTable::AllBtnEnbSignal, [&] { ++ends; });
@@ -128,6 +152,7 @@ protected:
     }
 
     void split() {
+        StageClock stage("split");
         auto* p = main->SplitPdfWidget;
         int ends = 0;
         auto c = QObject::connect(p, &BinderCarve::SplitPdf::btnEnSignal, [&] { ++ends; });
@@ -154,6 +179,19 @@ QStringList sorted(QStringList l) {
 // The volumes written into the output folder (placeholders left out).
 QStringList volumesIn(const QString& folder) {
     return sorted(QDir(folder).entryList({"*.pdf"}, QDir::Files));
+}
+
+// The files that fail `qpdf --check`, checked side by side (qpdf takes
+// about a second a scanned page).
+QStringList failingQpdfCheck(const QStringList& files) {
+    std::vector<std::future<bool>> checks;
+    for (const QString& f : files)
+        checks.push_back(std::async(std::launch::async, [f] { return pdftestkit::qpdfCheck(f); }));
+    QStringList failing;
+    for (size_t k = 0; k < checks.size(); ++k)
+        if (!checks[k].get())
+            failing << files[int(k)];
+    return failing;
 }
 
 }  // namespace
@@ -242,15 +280,17 @@ TEST_F(ChainRun, ScriptedRecognitionEveryStageExact) {
     for (const auto& v : volumes)
         names << v.name + ".pdf";
     EXPECT_EQ(volumesIn(out), sorted(names));
+    QStringList files;
     for (const auto& v : volumes) {
         const QString file = QDir(out).filePath(v.name + ".pdf");
         if (!QFileInfo::exists(file))
             continue;
+        files << file;
         EXPECT_EQ(chaincheck::pageSources(file), v.pages) << v.name;
         const auto lines = pdftestkit::outlineLines(file);
         EXPECT_EQ(QStringList(lines.begin(), lines.end()), v.outline) << v.name;
-        EXPECT_TRUE(pdftestkit::qpdfCheck(file)) << v.name;
     }
+    EXPECT_EQ(failingQpdfCheck(files), QStringList());
 
     // 6. The sources moved, unchanged, once their volumes were written;
     // nothing outside the chosen folders touched.
@@ -263,4 +303,78 @@ TEST_F(ChainRun, ScriptedRecognitionEveryStageExact) {
     EXPECT_EQ(sorted(movedSums), sorted(srcSums));
     EXPECT_TRUE(chaincheck::treeSums(src).isEmpty()) << sorted(chaincheck::treeSums(src).keys()).join(", ");
     EXPECT_EQ(chaincheck::treeSums(corpusFolder()), outsideBefore);
+}
+
+// The default offline recogniser reads the pictures: however it reads them,
+// every volume the workbook asks for is written and every document page of
+// every source lies in exactly one volume. How many headings came back
+// exactly is printed (and recorded as a test property).
+TEST_F(ChainRun, OfflineRecognitionEveryVolumeWrittenEveryPageAccountedFor) {
+    ASSERT_NO_FATAL_FAILURE(startProgram(false));
+    ASSERT_NO_FATAL_FAILURE(cutSeparators());
+    ASSERT_NO_FATAL_FAILURE(recognise());
+    EXPECT_EQ(takeBoxes(), QStringList());
+    ASSERT_NO_FATAL_FAILURE(loadResults());
+    EXPECT_EQ(takeBoxes().filter(u("警告")), QStringList());
+
+    // Headings read back exactly (blanks aside: the recogniser drops the one
+    // between an index and its title).
+    QMap<QString, QString> read;
+    {
+        sqlitedb::Connection db(path("database/txt_OCR.db"), sqlitedb::Connection::Mode::ReadOnly);
+        for (const sqlitedb::Row& row : db.run("select filename, n_page, OCRtxt from TB_OCR").rows)
+            read.insert(row[0].value_or("") + "/" + row[1].value_or(""), row[2].value_or(""));
+    }
+    int exact = 0, all = 0;
+    QStringList misread;
+    const auto bare = [](QString t) { return t.remove(QRegularExpression("\\s")); };
+    for (const auto& pdf : corpus().pdfs)
+        for (const auto& s : pdf.separators) {
+            ++all;
+            const QString key = chaincheck::stemOf(pdf.path) + "/" + QStringLiteral("%1").arg(s.page, 4, 10, QChar('0'));
+            if (bare(read.value(key)) == bare(s.heading))
+                ++exact;
+            else
+                misread << key + ": " + s.heading + " -> " + read.value(key, "<no row>");
+        }
+    std::cout << "[ headings ] " << exact << " of " << all << " read exactly" << std::endl;
+    for (const QString& m : misread)
+        std::cout << "[ misread  ] " << m.toStdString() << std::endl;
+    RecordProperty("exact_headings", exact);
+    RecordProperty("headings", all);
+    EXPECT_EQ(read.size(), all) << "one row per picture";
+
+    ASSERT_NO_FATAL_FAILURE(buildTable("1"));
+    takeBoxes();  // misreads may give parent reports
+    ASSERT_NO_FATAL_FAILURE(split());
+    EXPECT_EQ(takeBoxes(), QStringList());
+
+    // Every volume-start row has its volume and none failed.
+    const workbook::TextTable t = workbook::readTextTable(workbook());
+    const int result = t.column(u("是否成功"));
+    ASSERT_GE(result, 0);
+    QMap<QString, QStringList> pagesOf;  // source stem -> pages found in its volumes
+    QStringList files;
+    for (const auto& r : t.rows) {
+        if (r.value(21).isEmpty())
+            continue;
+        EXPECT_EQ(r.value(result), QString()) << r.value(21);
+        const QString file = QDir(out).filePath(r.value(21) + ".pdf");
+        if (!QFileInfo::exists(file)) {
+            ADD_FAILURE() << "no volume " << file;
+            continue;
+        }
+        files << file;
+        pagesOf[r.value(0)] << chaincheck::pageSources(file);
+    }
+    EXPECT_EQ(failingQpdfCheck(files), QStringList());
+    for (const auto& pdf : corpus().pdfs) {
+        const QString file = pdf.path.mid(pdf.path.lastIndexOf('/') + 1);
+        QStringList expected;
+        for (int p = 1; p <= pdf.pages; ++p)
+            if (std::none_of(pdf.separators.begin(), pdf.separators.end(), [&](const auto& s) { return s.page == p; }))
+                expected << QStringLiteral("%1#%2").arg(file).arg(p);
+        EXPECT_EQ(sorted(pagesOf.value(chaincheck::stemOf(pdf.path))), sorted(expected)) << pdf.path;
+    }
+    EXPECT_EQ(chaincheck::treeSums(moved).size(), corpus().pdfs.size());
 }

@@ -136,7 +136,7 @@ Run run(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.start(program, args);
-    process.waitForFinished(60000);
+    process.waitForFinished(600000);  // qpdf --check takes about a second a scanned page
     Run result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
