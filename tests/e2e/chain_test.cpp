@@ -5,31 +5,14 @@
 // against the corpus's truth file.
 #include "chainrig.h"
 
-#include "DividerHuntPic.h"
-#include "Helmstead.h"
-#include "MainWin.h"
-#include "OcrParameter.h"
-#include "OcrTable.h"
-#include "ResultStash.h"
-#include "RunThread.h"
-#include "SplitPdf.h"
-#include "desktophost.h"
-#include "entryplugin.h"
-#include "localhost.h"
+#include "chaindrive.h"
+#include "osfile.h"
 #include "pdftestkit.h"
-#include "runThread.h"
-#include "seams.h"
 #include "sqlitedb.h"
 #include "workbook.h"
 
-#include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QTime>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -43,132 +26,36 @@ namespace sc = chaincheck::sc;
 
 namespace {
 
-// Prints how long a stage took through its page, waits included.
-struct StageClock {
-    explicit StageClock(const char* n) : name(n) {
-        clock.start();
-        std::cout << "[ stage    ] " << name << " from " << QTime::currentTime().toString("HH:mm:ss.zzz").toStdString() << std::endl;
-    }
-    ~StageClock() { std::cout << "[ stage    ] " << name << " " << clock.elapsed() << " ms" << std::endl; }
-    const char* name;
-    QElapsedTimer clock;
-};
-
 class ChainRun : public ChainTest {
 protected:
-    void SetUp() override {
-        ChainTest::SetUp();
-    }
     void TearDown() override {
-        StageClock stage("program end");
-        if (entry) {
-            delete entry;
-            entry = nullptr;
-        }
-        plinth::installHostServices(nullptr);
-        IndexSheet::resetSeams();
+        chain.reset();
         ChainTest::TearDown();
     }
 
     // The desktop program's start: its working folder, a local host, the
     // plug-in loaded with a token that host issued, and the entry shown.
     void startProgram(bool scripted) {
-        StageClock stage("program start");
         useSettings(scripted);
-        desktop::prepareWorkdir(work_.path());
-        host = std::make_shared<plinth::LocalHost>();
-        plinth::installHostServices(host);
-        QString error;
-        entry = plinth::loadEntry(desktop::defaultPluginPath(), nullptr, host->issueToken(), &error);
-        ASSERT_TRUE(entry) << error;
-        entry->resize(880, 900);
-        entry->show();
-        auto* h = qobject_cast<helmstead::Helmstead*>(entry);
-        ASSERT_TRUE(h && h->MainWin);
-        main = h->MainWin;
-        auto keep = [this](QWidget*, const QString& title, const QString& text) { boxes->shown << title + "|" + text; };
-        main->OcrPWidget->warningBox = keep;
-        main->OcrPWidget->informationBox = keep;
-        IndexSheet::seams().warning = keep;
-        main->SplitPdfWidget->dialogs.warning = keep;
+        chain = std::make_unique<chaindrive::Chain>(work_.path());
+    }
+    QStringList takeBoxes() { return chain->takeBoxes(); }
+
+    // The stages as a user runs them; each must end.
+    void cutSeparators() { ASSERT_GE(clock("separators", chain->cutSeparators(src, pics, "3")), 0); }
+    // The footer line of the sheets lies in the bottom three tenths.
+    void recognise() { ASSERT_GE(clock("recognition", chain->recognise("0", "3", "0", "0")), 0); }
+    void loadResults() { ASSERT_GE(clock("results", chain->loadResults()), 0); }
+    void buildTable(const QString& level) { ASSERT_GE(clock("index table", chain->buildTable(path("table"), level)), 0); }
+    void split() { ASSERT_GE(clock("split", chain->split(out, moved)), 0); }
+    QString workbook() const { return chain->workbook(); }
+
+    static qint64 clock(const char* stage, qint64 ms) {
+        std::cout << "[ stage    ] " << stage << " " << ms << " ms" << std::endl;
+        return ms;
     }
 
-    // Every box shown since the last look, and none left.
-    QStringList takeBoxes() {
-        QStringList b = boxes->shown;
-        boxes->shown.clear();
-        return b;
-    }
-
-    void cutSeparators() {
-        StageClock stage("separators");
-        auto* p = main->DividerHuntPicWidget;
-        p->OldPdfPathEdit->setText(src);
-        p->savaOnePdfEdit->setText(pics);
-        p->processNumberEdit->setText("3");
-        p->StartDividerHuntBtn->click();
-        ASSERT_TRUE(waitUntil([&] { return p->thread1 && p->thread1->isFinished() && p->StartDividerHuntBtn->isEnabled(); }))
-            << "the separator run did not end";
-    }
-
-    void recognise() {
-        StageClock stage("recognition");
-        auto* p = main->OcrPWidget;
-        int done = 0;
-        auto c = QObject::connect(p, &TextHarvest::OcrParameter::OCRSignal, [&](const QString& w) { done += w == u("完成"); });
-        // The footer line of the sheets lies in the bottom three tenths.
-        p->ImagetopEdit->setText("0");
-        p->ImageBottomEdit->setText("3");
-        p->ImageLeftEdit->setText("0");
-        p->ImageRightEdit->setText("0");
-        p->pushButton->click();
-        const bool ended = waitUntil([&] { return done > 0 && (!p->thread1 || p->thread1->isFinished()); }, 600000);
-        QObject::disconnect(c);
-        ASSERT_TRUE(ended) << "the recognition run did not end";
-    }
-
-    void loadResults() {
-        StageClock stage("results");
-        auto* p = main->ResultStashWidget;
-        p->btn2->click();  // the question before the table is emptied: Yes
-        ASSERT_TRUE(waitUntil([&] { return p->thread1 && p->thread1->isFinished() && p->btn2->isEnabled(); }))
-            << "the results load did not end";
-    }
-
-    void buildTable(const QString& level) {
-        StageClock stage("index table");
-        auto* p = main->OcrTableWidget;
-        int ends = 0;
-        auto c = QObject::connect(p, &IndexSheet::OcrTable::AllBtnEnbSignal, [&] { ++ends; });
-        QDir().mkpath(path("table"));
-        p->tablePathEdit->setText(path("table"));
-        p->FileDeepEdit->setText(level);
-        for (QPushButton* b : {p->SaveBtn, p->improveBtn}) {
-            const int before = ends;
-            b->click();
-            ASSERT_TRUE(waitUntil([&] { return ends > before && p->SaveBtn->isEnabled(); })) << "an index table run did not end";
-        }
-        QObject::disconnect(c);
-    }
-
-    void split() {
-        StageClock stage("split");
-        auto* p = main->SplitPdfWidget;
-        int ends = 0;
-        auto c = QObject::connect(p, &BinderCarve::SplitPdf::btnEnSignal, [&] { ++ends; });
-        p->pdfPathEdit->setText(out);
-        p->movePathEdit->setText(moved);
-        p->startBtn->click();
-        const bool ended = waitUntil([&] { return ends > 0 && p->startBtn->isEnabled(); }, 300000);
-        QObject::disconnect(c);
-        ASSERT_TRUE(ended) << "the split did not end";
-    }
-
-    QString workbook() const { return main->TablePath; }
-
-    std::shared_ptr<plinth::LocalHost> host;
-    QWidget* entry = nullptr;
-    helmstead::MainWin* main = nullptr;
+    std::unique_ptr<chaindrive::Chain> chain;
 };
 
 QStringList sorted(QStringList l) {
