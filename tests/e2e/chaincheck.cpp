@@ -6,6 +6,7 @@
 #include "jsontext.h"
 #include "osfile.h"
 #include "pdftext_shim.h"
+#include "settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -104,6 +105,15 @@ void writeReadoutScript(const sc::Corpus& corpus, const QString& pictureFolder, 
         }
     script["*"] = {{"reply", ""}};
     sheetsift::writeWholeFile(scriptPath, common::indentedJson(script, 2).toUtf8());
+}
+
+void useChainSettings(const QString& iniPath, const QString& scriptPath, const QString& usageLog) {
+    QByteArray text;
+    if (!scriptPath.isEmpty())
+        text += "READOUT_CLIENT=scripted\nREADOUT_SCRIPT=\"" + scriptPath.toUtf8() + "\"\n";
+    text += "LOCAL_USAGE_LOG=\"" + usageLog.toUtf8() + "\"\n";
+    sheetsift::writeWholeFile(iniPath, text);
+    settings::useFile(iniPath);
 }
 
 TreeSums treeSums(const QString& root) {

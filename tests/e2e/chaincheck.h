@@ -48,6 +48,12 @@ QByteArray replyOf(const sc::Separator& separator, int serial);
 // picture below pictureFolder (by its full path) answers its heading.
 void writeReadoutScript(const sc::Corpus& corpus, const QString& pictureFolder, const QString& scriptPath);
 
+// Writes the installation settings of a chain run and makes them the ones
+// in use: the scripted recognition client with its script, or (empty
+// script) the default offline recogniser; the local host's usage records
+// into usageLog.
+void useChainSettings(const QString& iniPath, const QString& scriptPath, const QString& usageLog);
+
 // Every file below root (relative path, "/"-separated) with the SHA-256 of
 // its bytes.
 using TreeSums = QMap<QString, QByteArray>;

@@ -125,18 +125,10 @@ void ChainTest::TearDown() {
 }
 
 void ChainTest::useSettings(bool scripted) {
-    const QString script = path("readout_script.json");
+    const QString script = scripted ? path("readout_script.json") : QString();
     if (scripted)
         chaincheck::writeReadoutScript(corpus(), pics, script);
-    QFile ini(path("folvane.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "READOUT_CLIENT=" + QByteArray(scripted ? "scripted" : "tesseract") + "\n";
-    if (scripted)
-        text += "READOUT_SCRIPT=\"" + script.toUtf8() + "\"\n";
-    text += "LOCAL_USAGE_LOG=\"" + path("log/local_host_usage.txt").toUtf8() + "\"\n";
-    ini.write(text);
-    ini.close();
-    settings::useFile(ini.fileName());
+    chaincheck::useChainSettings(path("folvane.ini"), script, path("log/local_host_usage.txt"));
 }
 
 }  // namespace e2e
