@@ -2,6 +2,7 @@
 
 #include "pagedialogs.h"
 #include "pageboxes.h"
+#include "readout_client.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -129,6 +130,7 @@ void ChainTest::useSettings(bool scripted) {
     if (scripted)
         chaincheck::writeReadoutScript(corpus(), pics, script);
     chaincheck::useChainSettings(path("folvane.ini"), script, path("log/local_host_usage.txt"));
+    readout_client::scripted::clear();  // the script is read again at the next call
 }
 
 }  // namespace e2e
