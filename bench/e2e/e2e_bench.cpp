@@ -25,19 +25,6 @@
 
 namespace sc = sheetsift::scancorpus;
 
-namespace {
-
-void copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QString& name : source.entryList(QDir::Files))
-        QFile::copy(source.filePath(name), QDir(to).filePath(name));
-    for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        copyTree(source.filePath(name), QDir(to).filePath(name));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -70,7 +57,7 @@ int main(int argc, char** argv) {
         QTemporaryDir work;
         const QString src = work.filePath("src"), pics = work.filePath("pics"), out = work.filePath("volumes"),
                       moved = work.filePath("done");
-        copyTree(corpusDir + "/src", src);
+        chaincheck::copyTree(corpusDir + "/src", src);
         for (const QString& f : {pics, out, moved})
             QDir().mkpath(f);
         const QString script = scripted ? work.filePath("readout_script.json") : QString();

@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -114,6 +115,15 @@ void useChainSettings(const QString& iniPath, const QString& scriptPath, const Q
     text += "LOCAL_USAGE_LOG=\"" + usageLog.toUtf8() + "\"\n";
     sheetsift::writeWholeFile(iniPath, text);
     settings::useFile(iniPath);
+}
+
+void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(source.filePath(name), QDir(to).filePath(name));
+    for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        copyTree(source.filePath(name), QDir(to).filePath(name));
 }
 
 TreeSums treeSums(const QString& root) {

@@ -54,6 +54,9 @@ void writeReadoutScript(const sc::Corpus& corpus, const QString& pictureFolder, 
 // into usageLog.
 void useChainSettings(const QString& iniPath, const QString& scriptPath, const QString& usageLog);
 
+// Copies a folder tree (files and sub-folders).
+void copyTree(const QString& from, const QString& to);
+
 // Every file below root (relative path, "/"-separated) with the SHA-256 of
 // its bytes.
 using TreeSums = QMap<QString, QByteArray>;

@@ -12,6 +12,8 @@
 #include "entryplugin.h"
 #include "failure.h"
 #include "localhost.h"
+#include "pagedialogs.h"
+#include "pageboxes.h"
 #include "runThread.h"
 #include "seams.h"
 
@@ -28,6 +30,36 @@ namespace chaindrive {
 namespace {
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 }  // namespace
+
+namespace {
+
+std::function<void(const QString&, const QString&)> keeper;
+
+struct AnsweringDialogs : DividerHunt::PageDialogs {
+    void warning(QWidget*, const QString& title, const QString& text) override { keeper(title, text); }
+    bool question(QWidget*, const QString& title, const QString& text) override {
+        keeper(title, text);
+        return true;
+    }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return QString(); }
+};
+
+}  // namespace
+
+void answerPageBoxes(const std::function<void(const QString&, const QString&)>& keep) {
+    keeper = keep;
+    DividerHunt::setDialogs(std::make_shared<AnsweringDialogs>());
+    ResultStash::setBoxHook([](const ResultStash::BoxRequest& r) {
+        keeper(r.title, r.text);
+        return r.kind == ResultStash::BoxRequest::Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+}
+
+void releasePageBoxes() {
+    DividerHunt::setDialogs(nullptr);
+    ResultStash::setBoxHook(nullptr);
+    keeper = nullptr;
+}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer clock;
@@ -58,6 +90,7 @@ Chain::Chain(const QString& workdir) {
         FOLVANE_FAIL(u("the entry holds no main window"));
     main = h->MainWin;
     auto keep = [this](QWidget*, const QString& title, const QString& text) { boxes_ << title + "|" + text; };
+    answerPageBoxes([this](const QString& title, const QString& text) { boxes_ << title + "|" + text; });
     main->OcrPWidget->warningBox = keep;
     main->OcrPWidget->informationBox = keep;
     IndexSheet::seams().warning = keep;
@@ -66,6 +99,7 @@ Chain::Chain(const QString& workdir) {
 
 Chain::~Chain() {
     delete entry;
+    releasePageBoxes();
     IndexSheet::resetSeams();
     plinth::installHostServices(nullptr);
 }

@@ -55,7 +55,13 @@ private:
     QStringList boxes_;
 };
 
+// Answers the boxes of the separator cutting and results pages, which sit
+// behind process-wide seams: questions Yes, the rest OK, each handed to keep
+// (title, text). release() puts Qt's own boxes back.
+void answerPageBoxes(const std::function<void(const QString&, const QString&)>& keep);
+void releasePageBoxes();
+
 // Runs the event loop until done() holds; false after timeoutMs.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 120000);
 
 }  // namespace chaindrive

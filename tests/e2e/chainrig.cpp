@@ -1,7 +1,6 @@
 #include "chainrig.h"
 
-#include "pagedialogs.h"
-#include "pageboxes.h"
+#include "chaindrive.h"
 #include "readout_client.h"
 #include "settings.h"
 
@@ -40,22 +39,6 @@ Made& made() {
     return *m;
 }
 
-std::weak_ptr<Boxes> current;
-
-void keep(const QString& title, const QString& text) {
-    if (auto b = current.lock())
-        b->shown << title + "|" + text;
-}
-
-struct PickerDialogs : DividerHunt::PageDialogs {
-    void warning(QWidget*, const QString& title, const QString& text) override { keep(title, text); }
-    bool question(QWidget*, const QString& title, const QString& text) override {
-        keep(title, text);
-        return true;
-    }
-    QString chooseFolder(QWidget*, const QString&, const QString&) override { return QString(); }
-};
-
 }  // namespace
 
 const QString& corpusFolder() {
@@ -64,44 +47,6 @@ const QString& corpusFolder() {
 }
 
 const chaincheck::sc::Corpus& corpus() { return made().corpus; }
-
-void copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden))
-        QFile::copy(source.filePath(name), QDir(to).filePath(name));
-    for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        copyTree(source.filePath(name), QDir(to).filePath(name));
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return true;
-}
-
-void answerBoxes(const std::shared_ptr<Boxes>& boxes) {
-    current = boxes;
-    DividerHunt::setDialogs(std::make_shared<PickerDialogs>());
-    ResultStash::setBoxHook([](const ResultStash::BoxRequest& r) {
-        keep(r.title, r.text);
-        return r.kind == ResultStash::BoxRequest::Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
-    });
-}
-
-void releaseBoxes() {
-    DividerHunt::setDialogs(nullptr);
-    ResultStash::setBoxHook(nullptr);
-    current.reset();
-}
 
 void ChainTest::SetUp() {
     ensureApp();
@@ -116,11 +61,11 @@ void ChainTest::SetUp() {
     copyTree(corpusFolder() + "/src", src);
     for (const QString& f : {pics, out, moved})
         QDir().mkpath(f);
-    answerBoxes(boxes);
+    chaindrive::answerPageBoxes([b = boxes](const QString& title, const QString& text) { b->shown << title + "|" + text; });
 }
 
 void ChainTest::TearDown() {
-    releaseBoxes();
+    chaindrive::releasePageBoxes();
     settings::useFile(QString());
     QDir::setCurrent(oldCwd_);
 }

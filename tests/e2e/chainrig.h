@@ -4,6 +4,7 @@
 // installation settings (recognition client, local host) written there,
 // every page's boxes answered, and waits on a page's own signals.
 #include "chaincheck.h"
+#include "chaindrive.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -25,20 +26,14 @@ QString u(const char* utf8);
 const QString& corpusFolder();
 const chaincheck::sc::Corpus& corpus();
 
-// Copies a folder tree (files and sub-folders).
-void copyTree(const QString& from, const QString& to);
+using chaincheck::copyTree;
+using chaindrive::waitUntil;
 
-// Runs the event loop until done() holds or timeoutMs passes; false on the
-// time-out.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 120000);
-
-// Boxes of every page, answered: questions Yes, the rest OK; every box's
-// "title|text" is kept, in order.
+// The boxes of the pages a test drives alone, answered (questions Yes, the
+// rest OK); every box's "title|text" is kept, in order.
 struct Boxes {
     QStringList shown;
 };
-void answerBoxes(const std::shared_ptr<Boxes>& boxes);
-void releaseBoxes();
 
 class ChainTest : public ::testing::Test {
 protected:
