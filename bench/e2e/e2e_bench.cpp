@@ -10,6 +10,7 @@
 #include "chaincheck.h"
 #include "chaindrive.h"
 
+#include "sqlitedb.h"
 #include "textfile.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -98,6 +101,32 @@ int main(int argc, char** argv) {
                     recognition / 1000.0 / double(std::max<long long>(1, corpus.separators)));
         std::printf("%-12s %10.2f %8s %10.1f\n", "with it", (total + recognition) / 1000.0, "",
                     pages / (double(total + recognition) / 1000.0));
+        // What came back: headings read exactly (blanks aside), volumes
+        // against those a clean read gives.
+        int exact = 0;
+        {
+            sqlitedb::Connection db(work.filePath("database/txt_OCR.db"), sqlitedb::Connection::Mode::ReadOnly);
+            QMap<QString, QString> read;
+            for (const sqlitedb::Row& row : db.run("select filename, n_page, OCRtxt from TB_OCR").rows)
+                read.insert(row[0].value_or("") + "/" + row[1].value_or(""), row[2].value_or(""));
+            const QRegularExpression blank(QStringLiteral("\\s"));
+            for (const auto& pdf : corpus.pdfs)
+                for (const auto& sep : pdf.separators) {
+                    const QString key = chaincheck::stemOf(pdf.path) + "/" + QStringLiteral("%1").arg(sep.page, 4, 10, QChar('0'));
+                    if (QString(read.value(key)).remove(blank) == QString(sep.heading).remove(blank))
+                        ++exact;
+                    else
+                        std::printf("misread %s: %s -> %s\n", qPrintable(key), qPrintable(sep.heading),
+                                    qPrintable(read.value(key, "<no row>")));
+                }
+        }
+        int expectedVolumes = 0, present = 0;
+        for (const auto& v : chaincheck::volumesAtLevel1(corpus)) {
+            ++expectedVolumes;
+            present += QFileInfo::exists(QDir(out).filePath(v.name + ".pdf")) ? 1 : 0;
+        }
+        std::printf("headings read exactly: %d of %lld; volumes of a clean read present: %d of %d\n", exact,
+                    corpus.separators, present, expectedVolumes);
         int volumes = int(QDir(out).entryList({"*.pdf"}, QDir::Files).size());
         std::printf("volumes written: %d; sources moved: %d of %d; boxes shown: %d\n", volumes,
                     int(QDir(moved).entryList({"*.pdf"}, QDir::Files).size()), int(corpus.pdfs.size()),
