@@ -3,7 +3,10 @@
 #include "cleave_cut.h"
 #include "failure.h"
 #include "pathjoin.h"
+#include "pytext.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -23,6 +26,13 @@ namespace BinderCarve {
 namespace {
 
 [[noreturn]] void fail(int err, const QString& path) { FOLVANE_FAIL(common::osErrorText(err, path)); }
+
+// Source and target are one file reached by two routes (a linked or mounted
+// folder): copying over the target and removing the source would lose it.
+[[noreturn]] void failSameFile(const QString& source, const QString& target) {
+    FOLVANE_FAIL(common::reprText(source) + QStringLiteral(" and ") + common::reprText(target) +
+                 QStringLiteral(" are the same file"));
+}
 
 #ifdef _WIN32
 // CopyFileW keeps the times and the attributes.
@@ -65,6 +75,9 @@ void moveFile(const QString& source, const QString& target, const FileOps& ops) 
     const auto [folder, name] = cleave_walk::splitPath(target);
     const QString stem = QLatin1Char('.') + name + QLatin1Char('.');
 #ifdef _WIN32
+    const QString sourceFile = QFileInfo(source).canonicalFilePath();
+    if (!sourceFile.isEmpty() && sourceFile.compare(QFileInfo(target).canonicalFilePath(), Qt::CaseInsensitive) == 0)
+        failSameFile(source, target);
     const QString temp = common::joinPath(folder, stem + QString::number(QRandomGenerator::global()->generate(), 16) +
                                                       QStringLiteral(".part"));
     try {
@@ -85,6 +98,10 @@ void moveFile(const QString& source, const QString& target, const FileOps& ops) 
             fail(errno, source);
         if (S_ISDIR(st.st_mode))
             fail(EISDIR, source);
+        struct stat at;
+        if (::stat(QFile::encodeName(target).constData(), &at) == 0 && at.st_dev == st.st_dev &&
+            at.st_ino == st.st_ino)
+            failSameFile(source, target);
         // A fresh name beside the target, never one that exists.
         for (int attempt = 0; out < 0; ++attempt) {
             temp = common::joinPath(folder, stem + QString::number(QRandomGenerator::global()->generate(), 16) +

@@ -146,6 +146,22 @@ TEST_F(MoveFile, AMissingSourceOrAnUnremovableOneFailsTheMove) {
     EXPECT_EQ(bytes(src("a.pdf")), QByteArray("source"));
 }
 
+TEST_F(MoveFile, AMoveFolderThatIsTheSourceFolderByAnotherRouteKeepsTheSource) {
+    // The move folder reaches the source folder through a link (a bind mount
+    // does the same and makes the rename fail as across file systems).
+    ASSERT_TRUE(QFile::link(dir.filePath("src"), dir.filePath("alias")));
+    makeSource(src("a.pdf"), "only copy");
+    const QString target = dir.filePath("alias/a.pdf");
+    try {
+        moveFile(src("a.pdf"), target, crossDevice(dir.filePath("src")));
+        ADD_FAILURE() << "no failure";
+    } catch (const common::Failure& e) {
+        EXPECT_EQ(e.text(), u("'") + src("a.pdf") + u("' and '") + target + u("' are the same file"));
+    }
+    EXPECT_EQ(bytes(src("a.pdf")), QByteArray("only copy"));
+    EXPECT_EQ(QDir(dir.filePath("src")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.pdf"});
+}
+
 TEST_F(MoveFile, AcrossRealFileSystemsWhenTheMachineHasTwo) {
     QTemporaryDir other(QStringLiteral("/dev/shm/binder-move-XXXXXX"));
     if (!other.isValid() || statOf(other.path()).st_dev == statOf(dir.path()).st_dev)
