@@ -34,6 +34,13 @@ namespace {
                  QStringLiteral(" are the same file"));
 }
 
+// A hidden file name in the move folder for the copy. It leaves the target's
+// name out: a name as long as the file system allows would make it too long.
+QString tempPathIn(const QString& folder) {
+    return common::joinPath(folder, QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16) +
+                                        QStringLiteral(".part"));
+}
+
 #ifdef _WIN32
 // CopyFileW keeps the times and the attributes.
 void copyKeeping(const QString& source, const QString& temp, const QString& target) {
@@ -72,14 +79,12 @@ void moveFile(const QString& source, const QString& target, const FileOps& ops) 
     if (ops.rename(source, target))
         return;
 
-    const auto [folder, name] = cleave_walk::splitPath(target);
-    const QString stem = QLatin1Char('.') + name + QLatin1Char('.');
+    const QString folder = cleave_walk::splitPath(target).first;
 #ifdef _WIN32
     const QString sourceFile = QFileInfo(source).canonicalFilePath();
     if (!sourceFile.isEmpty() && sourceFile.compare(QFileInfo(target).canonicalFilePath(), Qt::CaseInsensitive) == 0)
         failSameFile(source, target);
-    const QString temp = common::joinPath(folder, stem + QString::number(QRandomGenerator::global()->generate(), 16) +
-                                                      QStringLiteral(".part"));
+    const QString temp = tempPathIn(folder);
     try {
         copyKeeping(source, temp, target);
     } catch (...) {
@@ -104,8 +109,7 @@ void moveFile(const QString& source, const QString& target, const FileOps& ops) 
             failSameFile(source, target);
         // A fresh name beside the target, never one that exists.
         for (int attempt = 0; out < 0; ++attempt) {
-            temp = common::joinPath(folder, stem + QString::number(QRandomGenerator::global()->generate(), 16) +
-                                                QStringLiteral(".part"));
+            temp = tempPathIn(folder);
             out = common::openFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600);
             if (out < 0 && (errno != EEXIST || attempt > 100)) {
                 temp.clear();

@@ -106,6 +106,18 @@ TEST_F(MoveFile, TheCopyRoadKeepsBytesTimesAndPermissionBits) {
     EXPECT_EQ(movedFolder(), QStringList{u("卷 1.pdf")});  // no temporary file left
 }
 
+TEST_F(MoveFile, TheCopyRoadTakesANameAsLongAsTheFileSystemAllows) {
+    // 83 CJK characters: 249 bytes, 253 with ".pdf", the longest name most
+    // file systems hold is 255 bytes.
+    const QString name = QString(83, QChar(0x5E95)) + u(".pdf");
+    ASSERT_EQ(QFile::encodeName(name).size(), 253);
+    makeSource(src(name), "long");
+    moveFile(src(name), moved(name), crossDevice(dir.filePath("src")));
+    EXPECT_EQ(bytes(moved(name)), QByteArray("long"));
+    EXPECT_FALSE(QFile::exists(src(name)));
+    EXPECT_EQ(movedFolder(), QStringList{name});
+}
+
 TEST_F(MoveFile, AFailureBeforeTheTargetIsReplacedKeepsSourceAndTarget) {
     makeSource(src("a.pdf"), "source");
     write(moved("a.pdf"), "old target");
