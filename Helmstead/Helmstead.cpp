@@ -44,7 +44,12 @@ Helmstead::Helmstead(QWidget* parent, const plinth::Token& token) : QScrollArea(
     setWindowTitle(QString::fromUtf8(kFunctionName));
 }
 
-Helmstead::~Helmstead() = default;
+Helmstead::~Helmstead() {
+    // The pages wait for their workers as they close, and those may still
+    // call the host: the main window goes while this entry is whole.
+    delete takeWidget();
+    MainWin = nullptr;
+}
 
 void Helmstead::set_Fun_token(const plinth::Token& token) {
     MainWin->set_all_token(token);
