@@ -97,12 +97,17 @@ int main(int argc, char** argv) {
 
     if (cli.isSet(quitOpt)) {
         QTimer::singleShot(cli.value(quitOpt).toInt(), &app, [&] {
-            if (!shot.isEmpty() && !entry->grab().save(shot))
+            int code = 0;
+            if (!shot.isEmpty() && !entry->grab().save(shot)) {
                 common::printErrorLine(QStringLiteral("folvane: cannot save ") + shot);
+                code = 1;
+            }
             auto* area = qobject_cast<QScrollArea*>(entry);
-            if (!contentShot.isEmpty() && !(area && area->widget() && area->widget()->grab().save(contentShot)))
+            if (!contentShot.isEmpty() && !(area && area->widget() && area->widget()->grab().save(contentShot))) {
                 common::printErrorLine(QStringLiteral("folvane: cannot save ") + contentShot);
-            app.quit();
+                code = 1;
+            }
+            app.exit(code);
         });
     }
     const int code = app.exec();

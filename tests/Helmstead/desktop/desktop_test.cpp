@@ -79,6 +79,16 @@ TEST(Desktop, TheProgramRunsOffscreenAndQuits) {
               QFile::Permissions());
 }
 
+TEST(Desktop, AShotThatCannotBeSavedEndsWithAFailure) {
+    QTemporaryDir work;
+    for (const char* option : {"--shot", "--shot-content"}) {
+        const ProgramRun r = folvane({"--workdir", work.path(), "--quit-after", "100", option,
+                                      work.filePath("no-such-folder/s.png")});
+        EXPECT_EQ(r.code, 1) << option;
+        EXPECT_TRUE(r.err.contains("folvane: cannot save ")) << r.err.toStdString();
+    }
+}
+
 TEST(Desktop, WithoutADisplayItSaysHowToGetOne) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
