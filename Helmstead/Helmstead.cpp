@@ -45,8 +45,9 @@ Helmstead::Helmstead(QWidget* parent, const plinth::Token& token) : QScrollArea(
 }
 
 Helmstead::~Helmstead() {
-    // The pages wait for their workers as they close, and those may still
-    // call the host: the main window goes while this entry is whole.
+    // The pages wait for their workers as they go, and a worker's last usage
+    // record goes through this entry's host side: the main window must go
+    // while the entry is still whole.
     delete takeWidget();
     MainWin = nullptr;
 }

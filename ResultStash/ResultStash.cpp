@@ -6,6 +6,7 @@
 #include "entryplugin.h"
 #include "failure.h"
 #include "functionobject.h"
+#include "hostfailure.h"
 #include "pageboxes.h"
 #include "textfile.h"
 
@@ -106,13 +107,12 @@ void ResultStash::startWork() {
     try {
         plinth::FunctionObject* host = plinth::functionObjectOf(grandParent);
         if (!host)
-            throw plinth::HostError(u("页面没有宿主入口，无法验证登录"));
+            throw helmstead::noEntryFailure();
         run_code = host->CheckToken(token.get()).truthy() ? 1 : 0;
     } catch (const std::exception& e) {
         const QString text = common::errorText(e);
         showBox({BoxRequest::Kind::Warning, this, u("警告"),
-                 text.contains(u("套接字操作尝试一个无法连接的主机")) ? u("与服务器连接超时!请确认网络是否通畅！")
-                                                                      : text});
+                 helmstead::shownHostFailure(text)});
         emit ReloadbtnSignal();
         return;
     }

@@ -73,13 +73,36 @@ QString rstrip(const QString& text) { return text.left(trailingSpaceStart(text, 
 
 int cpLength(const QString& text) { return int(codePoints(text).size()); }
 
+// The code point at i as codePoints() reads it; i moves past it.
+static char32_t codePointAt(const QString& text, int& i) {
+    const QChar c = text.at(i++);
+    if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i++));
+    return c.unicode();
+}
+
+// Sorts compare often, so no code-point list is built: code-point order is
+// UTF-16 order unless the first difference involves a surrogate.
 int cpCompare(const QString& a, const QString& b) {
-    const auto x = codePoints(a), y = codePoints(b);
-    const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i])
-            return x[i] < y[i] ? -1 : 1;
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    const int n = std::min(a.size(), b.size());
+    int k = 0;
+    while (k < n && x[k] == y[k])
+        ++k;
+    if (k == n)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (!x[k].isSurrogate() && !y[k].isSurrogate())
+        return x[k].unicode() < y[k].unicode() ? -1 : 1;
+    // Decode from the code point that holds the difference.
+    int i = k > 0 && x[k - 1].isHighSurrogate() ? k - 1 : k;
+    int j = i;
+    while (i < a.size() && j < b.size()) {
+        const char32_t p = codePointAt(a, i), q = codePointAt(b, j);
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return i < a.size() ? 1 : (j < b.size() ? -1 : 0);
 }
 
 int decimalValue(char32_t c) {

@@ -2,6 +2,7 @@
 
 #include "osfile.h"
 #include "pathjoin.h"
+#include "pytext.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -79,6 +80,21 @@ OptionAnswer getOption(const QString& name) {
         db.rollback();
         return e;
     }
+}
+
+QString answerText(const OptionAnswer& answer) {
+    if (const auto* text = std::get_if<QString>(&answer))
+        return *text;
+    if (const auto* failure = std::get_if<StoreFailure>(&answer))
+        return failure->text();
+    QStringList rows;
+    for (const OptionRow& row : std::get<std::vector<OptionRow>>(answer)) {
+        QStringList values{common::reprText(row.name)};
+        for (const auto& v : row.values)
+            values << (v ? common::reprText(*v) : QStringLiteral("None"));
+        rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 StoreResult InsertDb(const QStringList& Oldist) {

@@ -38,6 +38,10 @@ extern const char* const kMissingStoreText;  // "保存dataOption路径不存在
 QString storePath();
 
 OptionAnswer getOption(const QString& name);
+// The answer as a diagnostic line shows it: the rows as
+// "[('SqlExcel', 'D:/out', '3', None, ...)]", the message text, or the
+// failure's text.
+QString answerText(const OptionAnswer& answer);
 // Oldist: the row's name, then one to seven values for value1, value2, ...
 // More than seven values is a failure raised to the caller.
 StoreResult InsertDb(const QStringList& Oldist);

@@ -6,21 +6,12 @@
 //   3. one `qpdf --split-pages=10 src.pdf`.
 #include "volume_cleave.h"
 #include "pdftestkit.h"
-#include "workbook.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -31,84 +22,6 @@ namespace {
 constexpr int kPages = 2000;
 constexpr int kVolumePages = 10;
 constexpr int kVolumes = kPages / kVolumePages;
-
-// A grey "scanned page": lines of dark strokes on a noisy background.
-QByteArray scanLikeJpeg(int seed)
-{
-    QImage image(850, 1100, QImage::Format_Grayscale8);
-    QRandomGenerator random(static_cast<quint32>(seed));
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = static_cast<uchar>(238 + random.bounded(8));
-    }
-    QPainter painter(&image);
-    painter.setPen(QPen(QColor(40, 40, 40), 2));
-    for (int y = 80; y < 1040; y += 24)
-        for (int x = 70; x < 780; x += 12 + random.bounded(14))
-            painter.drawLine(x, y, x + 4 + random.bounded(6), y - random.bounded(12));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 70);
-    return bytes;
-}
-
-void makeScan(const QString& path)
-{
-    std::vector<std::string> jpegs;
-    for (int i = 0; i < 8; ++i) {
-        const QByteArray b = scanLikeJpeg(i);
-        jpegs.emplace_back(b.constData(), static_cast<size_t>(b.size()));
-    }
-    QPDF pdf;
-    pdf.emptyPDF();
-    for (int p = 0; p < kPages; ++p) {
-        auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
-        image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-        pdftestkit::addImagePage(pdf, image, 850, 1100, "/DeviceGray", 595, 842);
-    }
-    const QByteArray file = path.toLocal8Bit();  // the writer keeps the pointer
-    QPDFWriter writer(pdf, file.constData());
-    writer.write();
-}
-
-// Volume k starts with a chapter separator; two separators inside carry
-// second-level indexes.
-void makeWorkbook(const QString& path, const QString& source = QStringLiteral("scan"), int volumes = kVolumes,
-                  int volumePages = kVolumePages)
-{
-    workbook::Workbook book;
-    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
-    const QStringList h = {"文件名", "文本内容", "页码"};
-    for (int c = 1; c <= 22; ++c)
-        sheet.setText(1, c, c <= 3 ? h[c - 1] : QStringLiteral("列%1").arg(c));
-    sheet.setText(1, 16, QStringLiteral("匹配到的内容"));
-    sheet.setText(1, 18, QStringLiteral("索引内容"));
-    sheet.setText(1, 22, QStringLiteral("切分后文件名"));
-    int row = 2;
-    for (int k = 1; k <= volumes; ++k) {
-        const int first = (k - 1) * volumePages + 1;
-        const struct {
-            int page;
-            QString text, index, volume;
-        } rows[] = {
-            {first, QStringLiteral("第%1章 卷%1").arg(k), QStringLiteral("第%1章").arg(k), QStringLiteral("第%1章  卷%1").arg(k)},
-            {first + 3, QStringLiteral("%1-1 审计报告").arg(k), QStringLiteral("%1-1").arg(k), QString()},
-            {first + 6, QStringLiteral("%1-2 附注（二）").arg(k), QStringLiteral("%1-2").arg(k), QString()},
-        };
-        for (const auto& r : rows) {
-            sheet.setText(row, 1, source);
-            sheet.setText(row, 3, QStringLiteral("%1").arg(r.page, 4, 10, QLatin1Char('0')));
-            sheet.setText(row, 16, r.text);
-            sheet.setText(row, 18, r.index);
-            sheet.setText(row, 22, r.volume);
-            ++row;
-        }
-    }
-    book.save(path);
-}
 
 double seconds(const QElapsedTimer& t)
 {
@@ -148,7 +61,7 @@ int makeBig(const QString& root, double gigabytes)
     t.start();
     const QString src = root + QStringLiteral("/src/big.pdf");
     pdftestkit::makeBulkyPdf(src, pages, kBigPageBytes);
-    makeWorkbook(root + QStringLiteral("/big.xlsx"), QStringLiteral("big"), pages / kBigVolumePages, kBigVolumePages);
+    pdftestkit::makeVolumeWorkbook(root + QStringLiteral("/big.xlsx"), {QStringLiteral("big")}, pages, kBigVolumePages);
     std::printf("made %s: %d pages, %.2f GB, %d volumes, in %.1f s\n", qPrintable(src), pages,
                 static_cast<double>(QFileInfo(src).size()) / 1e9, pages / kBigVolumePages, seconds(t));
     return 0;
@@ -200,8 +113,8 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    makeScan(src);
-    makeWorkbook(book);
+    pdftestkit::makeScanPdf(src, kPages);
+    pdftestkit::makeVolumeWorkbook(book, {QStringLiteral("scan")}, kPages, kVolumePages);
     std::printf("fixture: %d pages, %.1f MB, %d volumes, made in %.2f s\n", kPages,
                 static_cast<double>(QFileInfo(src).size()) / 1e6, kVolumes, seconds(t));
 

@@ -87,6 +87,18 @@ TEST(Strip, UnicodeWhiteSpace) {
     EXPECT_LT(cpCompare(u("\xEF\xBD\xA1"), u("\xF0\x9F\x98\x80")), 0);  // UTF-16 order would say otherwise
     EXPECT_GT(cpCompare(u("ab"), u("a")), 0);
     EXPECT_EQ(cpCompare(u("ab"), u("ab")), 0);
+    // Lone surrogates count as themselves, a pair as its code point.
+    const QString lone(QChar(0xD83D)), pair = u("\xF0\x9F\x98\x80");
+    EXPECT_LT(cpCompare(lone, pair), 0);
+    EXPECT_LT(cpCompare(lone + QChar('a'), pair), 0);
+    EXPECT_GT(cpCompare(QString(QChar(0xDE00)), lone), 0);
+    EXPECT_LT(cpCompare(QString(), u("a")), 0);
+    EXPECT_EQ(cpCompare(QString(), QString("")), 0);
+    // A difference after an equal high surrogate: the pair against the lone one.
+    EXPECT_GT(cpCompare(u("a") + pair, u("a") + lone + QChar(0xE000)), 0);
+    EXPECT_LT(cpCompare(u("a") + lone + QChar(0xE000), u("a") + pair), 0);
+    EXPECT_LT(cpCompare(u("a") + QChar(0xFFFF), u("a") + pair), 0);  // UTF-16 order would say otherwise
+    EXPECT_LT(cpCompare(u("a") + lone, u("a") + pair), 0);
 }
 
 TEST(ParseInt, IntRules) {

@@ -3,8 +3,12 @@
 #include "textfile.h"
 #include "workbook.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -215,6 +219,96 @@ QString readText(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing>");
     return common::decodeLocal(f.readAll());
+}
+
+namespace {
+
+// A grey "scanned page": lines of dark strokes on a noisy background.
+std::string scanLikeJpeg(int seed)
+{
+    QImage image(850, 1100, QImage::Format_Grayscale8);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = static_cast<uchar>(238 + random.bounded(8));
+    }
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    for (int y = 80; y < 1040; y += 24)
+        for (int x = 70; x < 780; x += 12 + random.bounded(14))
+            painter.drawLine(x, y, x + 4 + random.bounded(6), y - random.bounded(12));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 70);
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+void makeScanPdf(const QString& path, int pages, int pictures)
+{
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < pictures; ++i)
+        jpegs.push_back(scanLikeJpeg(i));
+    QPDF pdf;
+    pdf.emptyPDF();
+    for (int p = 0; p < pages; ++p) {
+        auto image = QPDFObjectHandle::newStream(&pdf, jpegs[static_cast<size_t>(p) % jpegs.size()]);
+        image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+        addImagePage(pdf, image, 850, 1100, "/DeviceGray", 595, 842);
+    }
+    const QByteArray file = QFile::encodeName(path);  // the writer keeps the pointer
+    QPDFWriter writer(pdf, file.constData());
+    writer.write();
+}
+
+QStringList controlHeadings()
+{
+    QStringList h;
+    for (int c = 1; c <= 22; ++c)
+        h << QStringLiteral("列%1").arg(c);
+    h[0] = QStringLiteral("文件名");
+    h[2] = QStringLiteral("页码");
+    h[15] = QStringLiteral("匹配到的内容");
+    h[17] = QStringLiteral("索引内容");
+    h[21] = QStringLiteral("切分后文件名");
+    return h;
+}
+
+void makeVolumeWorkbook(const QString& path, const QStringList& sources, int pages, int volumePages)
+{
+    workbook::Workbook book;
+    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
+    const QStringList headings = controlHeadings();
+    for (int c = 0; c < headings.size(); ++c)
+        sheet.setText(1, c + 1, headings[c]);
+    int row = 2;
+    int k = 0;
+    for (const QString& source : sources)
+        for (int first = 1; first + volumePages - 1 <= pages; first += volumePages) {
+            ++k;
+            const struct {
+                int page;
+                QString text, index, volume;
+            } rows[] = {
+                {first, QStringLiteral("第%1章 卷%1").arg(k), QStringLiteral("第%1章").arg(k),
+                 QStringLiteral("第%1章  卷%1").arg(k)},
+                {first + 3, QStringLiteral("%1-1 审计报告").arg(k), QStringLiteral("%1-1").arg(k), QString()},
+                {first + 6, QStringLiteral("%1-2 附注（二）").arg(k), QStringLiteral("%1-2").arg(k), QString()},
+            };
+            for (const auto& r : rows) {
+                sheet.setText(row, 1, source);
+                sheet.setText(row, 3, QStringLiteral("%1").arg(r.page, 4, 10, QLatin1Char('0')));
+                sheet.setText(row, 16, r.text);
+                sheet.setText(row, 18, r.index);
+                sheet.setText(row, 22, r.volume);
+                ++row;
+            }
+        }
+    book.save(path);
 }
 
 }  // namespace pdftestkit

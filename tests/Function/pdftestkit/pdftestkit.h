@@ -60,4 +60,19 @@ void makeWorkbook(const QString& path, const QStringList& headings, const std::v
 // A text file in the system's code page, or "<missing>".
 QString readText(const QString& path);
 
+// A scan-like PDF: A4 pages, each one grey 850×1100 JPEG picture of text
+// strokes on a noisy background (about 160 KB a page), `pictures` different
+// ones taking turns, each page with its own copy of the bytes.
+void makeScanPdf(const QString& path, int pages, int pictures = 8);
+// The 22 headings of a control workbook the splitters read: "文件名",
+// "页码", "匹配到的内容", "索引内容" and "切分后文件名" in columns 1, 3, 16,
+// 18 and 22, "列<n>" elsewhere.
+QStringList controlHeadings();
+// A control workbook for scan-like sources of `pages` pages each, cut into
+// volumes of `volumePages` pages: volume k (counted across the sources)
+// starts with the chapter separator "第k章  卷k" and holds two second-level
+// separators (k-1 three pages in, k-2 six pages in). Page texts have four
+// digits.
+void makeVolumeWorkbook(const QString& path, const QStringList& sources, int pages, int volumePages);
+
 }  // namespace pdftestkit

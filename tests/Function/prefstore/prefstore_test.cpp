@@ -121,3 +121,13 @@ TEST_F(OptionStore, BrokenStoreFileGivesCaughtFailure) {
     // The lookup of checkOrAdd is not guarded.
     EXPECT_THROW(checkOrAdd("getGe"), StoreFailure);
 }
+
+TEST_F(OptionStore, AnswersAsADiagnosticLineShowsThem) {
+    EXPECT_EQ(answerText(getOption("SqlExcel")), QString::fromUtf8(kMissingStoreText));
+    InsertDb({"SqlExcel", "D:/out's", "3", "", ""});
+    EXPECT_EQ(answerText(getOption("SqlExcel")),
+              QStringLiteral("[('SqlExcel', \"D:/out's\", '3', '', '', None, None, None)]"));
+    EXPECT_EQ(answerText(getOption("nothing")), QStringLiteral("[]"));
+    EXPECT_EQ(answerText(StoreFailure("no such table: Useroption", "x.cpp", 1)),
+              QStringLiteral("no such table: Useroption"));
+}

@@ -20,19 +20,6 @@ using Names = volume_cleave::SourceNames;
 
 namespace {
 
-QStringList headings()
-{
-    QStringList h;
-    for (int c = 1; c <= 22; ++c)
-        h << QStringLiteral("列%1").arg(c);
-    h[0] = QStringLiteral("文件名");
-    h[2] = QStringLiteral("页码");
-    h[15] = QStringLiteral("匹配到的内容");
-    h[17] = QStringLiteral("索引内容");
-    h[21] = QStringLiteral("切分后文件名");
-    return h;
-}
-
 std::map<int, QString> row(const QString& source, const QString& page, const QString& text, const QString& index,
                            const QString& volume = QString())
 {
@@ -54,7 +41,7 @@ public:
     QString log() const { return dir.filePath(QStringLiteral("run.txt")); }
     QString vol(const QString& name) const { return out() + QLatin1Char('/') + name; }
     void source(const QString& name, int pages) { pdftestkit::makePdf(src() + QLatin1Char('/') + name + ".pdf", pages); }
-    void table(const std::vector<std::map<int, QString>>& rows) { pdftestkit::makeWorkbook(book(), headings(), rows); }
+    void table(const std::vector<std::map<int, QString>>& rows) { pdftestkit::makeWorkbook(book(), pdftestkit::controlHeadings(), rows); }
     Names run(bool keep) { return split_pdfs_in_tb(book(), src(), out(), keep, sink, log()); }
     // The "是否成功" column read back, one entry a row.
     QStringList results() const

@@ -170,13 +170,15 @@ TEST_F(Entry, SetFunTokenHandsOutTheTokenAndShowsTheCount) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(pageTokens(*e), std::vector<Token>(5, c.token)) << c.what;
         EXPECT_EQ(host->callCount(Op::GetFunNum), before + (c.answer ? 1 : 0)) << c.what;
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(host->calls(Op::GetFunNum).back().token, c.token) << c.what;
+        }
         EXPECT_EQ(e->MainWin->OcrPWidget->ocrEdit->text(), c.field) << c.what;
         EXPECT_EQ(e->OCRNumber, c.ocrNumber) << c.what;
         EXPECT_EQ(e->token, QString("own")) << c.what;
-        if (c.token.isText() && !c.token.text().isEmpty())
+        if (c.token.isText() && !c.token.text().isEmpty()) {
             EXPECT_EQ(out.find(c.token.text().toStdString()), std::string::npos);
+        }
     }
     // Before any request there is no count.
     EXPECT_FALSE(entry(QString("x"))->OCRNumber.has_value());
@@ -374,4 +376,24 @@ TEST(CopyFolder, CopiesTheWholeTreeAndNeverOverwrites) {
     EXPECT_THROW(helmstead::copyFolder(from, to), common::Failure);
     EXPECT_THROW(helmstead::copyFolder(tmp.filePath("missing"), tmp.filePath("x")), common::Failure);
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x")));
+}
+
+namespace {
+// Stands for a page whose worker, holding the entry it found at the start,
+// sends its last usage record while the page waits for it at closing.
+class LastRecordOnClose : public QWidget {
+public:
+    explicit LastRecordOnClose(QWidget* mainWin) : QWidget(mainWin), host_(helmstead::entryOf(mainWin)) {}
+    ~LastRecordOnClose() override { host_->FunctionLog(318, Token(QString("t")), "{}", 1, 1, "", "", ""); }
+
+private:
+    plinth::FunctionObject* host_;
+};
+}  // namespace
+
+TEST_F(Entry, ThePagesGoWhileTheEntryCanStillTakeTheirLastRecords) {
+    auto e = entry(QString("t"));
+    new LastRecordOnClose(e->MainWin);
+    e.reset();
+    EXPECT_EQ(host->calls(Op::FunctionLog).size(), 1u);
 }

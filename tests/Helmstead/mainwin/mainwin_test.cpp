@@ -92,8 +92,9 @@ QString lines(std::initializer_list<QString> parts) {
 TEST_F(MainWindow, PagesArrowsTitlesAndTheStatusLine) {
     testing::internal::CaptureStdout();
     MainWin main(&entry, QString("tok-A"));
-    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStdout()),
-              u("这是自动化参数界面中各个界面返回token值\n"));
+    // The pages follow with diagnostic lines of their own (option store answers).
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(out.startsWith(u("这是自动化参数界面中各个界面返回token值\n"))) << out.toStdString();
     EXPECT_EQ(main.communication, &entry);
     EXPECT_EQ(main.parentWidget(), &entry);
     EXPECT_EQ(main.offsetY, 0);
