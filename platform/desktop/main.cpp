@@ -64,6 +64,12 @@ int main(int argc, char** argv) {
                                        QStringLiteral("PATH"), desktop::defaultPluginPath());
     cli.addOptions({workdirOpt, signInOpt, quitOpt, shotOpt, contentShotOpt, pluginOpt});
     cli.process(app);
+    bool quitOk = true;
+    const int quitAfter = cli.isSet(quitOpt) ? cli.value(quitOpt).toInt(&quitOk) : 0;
+    if (!quitOk || quitAfter < 0) {
+        common::printErrorLine(QStringLiteral("folvane: --quit-after takes a whole number of milliseconds, 0 or more"));
+        return 2;
+    }
 
     const QString shot = cli.isSet(shotOpt) ? QDir::current().absoluteFilePath(cli.value(shotOpt)) : QString();
     const QString contentShot =
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
     entry->show();
 
     if (cli.isSet(quitOpt)) {
-        QTimer::singleShot(cli.value(quitOpt).toInt(), &app, [&] {
+        QTimer::singleShot(quitAfter, &app, [&] {
             int code = 0;
             if (!shot.isEmpty() && !entry->grab().save(shot)) {
                 common::printErrorLine(QStringLiteral("folvane: cannot save ") + shot);

@@ -89,6 +89,16 @@ TEST(Desktop, AShotThatCannotBeSavedEndsWithAFailure) {
     }
 }
 
+TEST(Desktop, AQuitTimeThatIsNoNumberIsRefused) {
+    QTemporaryDir work;
+    for (const char* ms : {"2s", "", "-5"}) {
+        const ProgramRun r = folvane({"--workdir", work.path(), "--quit-after", ms});
+        EXPECT_EQ(r.code, 2) << ms;
+        EXPECT_TRUE(r.err.contains("--quit-after")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
+}
+
 TEST(Desktop, WithoutADisplayItSaysHowToGetOne) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
