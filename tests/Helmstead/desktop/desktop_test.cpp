@@ -99,6 +99,43 @@ TEST(Desktop, AQuitTimeThatIsNoNumberIsRefused) {
     EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
 }
 
+// scripts/run builds in the repository but starts the program where it
+// was called, so relative paths given to the program mean what they say.
+// Here it runs in a stand-in repository whose installer, cmake and program
+// only report.
+TEST(Desktop, TheRunScriptStartsTheProgramInTheCallersFolder) {
+    QTemporaryDir tmp;
+    const QString repo = tmp.filePath("repo");
+    const QString tools = tmp.filePath("tools");
+    const QString caller = tmp.filePath("caller");
+    for (const QString& d : {repo + "/scripts", repo + "/build/bin", tools, caller})
+        QDir().mkpath(d);
+    ASSERT_TRUE(QFile::copy(FOLVANE_RUN_SCRIPT, repo + "/scripts/run"));
+    const auto script = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/usr/bin/env bash\n" + text);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script(repo + "/scripts/install-deps", "exit 0\n");
+    script(tools + "/cmake", "exit 0\n");
+    script(repo + "/build/bin/folvane", "echo \"$PWD|$*\"\n");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", tools + ":" + env.value("PATH"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("FOLVANE_BUILD_DIR");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(caller);
+    p.start("bash", {repo + "/scripts/run", "--shot", "s.png"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(),
+              (QDir(caller).canonicalPath() + "|--shot s.png").toStdString());
+}
+
 TEST(Desktop, WithoutADisplayItSaysHowToGetOne) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
