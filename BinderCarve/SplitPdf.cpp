@@ -1,5 +1,6 @@
 #include "SplitPdf.h"
 
+#include "formkit.h"
 #include "MainWinSignals.h"
 #include "cleave_cut.h"
 #include "failure.h"
@@ -199,13 +200,7 @@ void SplitPdf::showText(const QString& word) { plainTextEdit->insertPlainText(wo
 void SplitPdf::showWarning(const QString& word) { dialogs.warning(this, QStringLiteral("警告"), word); }
 
 void SplitPdf::WidgetColorFun(const QString& statu) {
-    QString color = QStringLiteral("rgb(0,0,0)");
-    if (statu == QLatin1String("success"))
-        color = QStringLiteral("rgb(32,205,32)");
-    else if (statu == QLatin1String("fail"))
-        color = QStringLiteral("rgb(255,0,0)");
-    widget_5->setStyleSheet(QStringLiteral("border-width: 2px;border-style: solid;border-color: ") + color +
-                            QLatin1Char(';'));
+    widget_5->setStyleSheet(formkit::stateSheet(statu));
 }
 
 void SplitPdf::btnEn() {

@@ -1,5 +1,6 @@
 #include "DividerHuntPic.h"
 
+#include "formkit.h"
 #include "MainWinSignals.h"
 #include "runregistry.h"
 #include "entryplugin.h"
@@ -26,9 +27,6 @@ namespace {
 
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
-const char* const kGreen = "border-width: 2px;border-style: solid;border-color: rgb(32,205,32);";
-const char* const kRed = "border-width: 2px;border-style: solid;border-color: rgb(255,0,0);";
-const char* const kBlack = "border-width: 2px;border-style: solid;border-color: rgb(0,0,0);";
 
 const char* const kPathError = "路径错误";
 
@@ -128,12 +126,7 @@ void DividerHuntPic::copyInputs() {
 }
 
 void DividerHuntPic::WidgetColorFun(const QString& statu) {
-    if (statu == QLatin1String("success"))
-        widget->setStyleSheet(QLatin1String(kGreen));
-    else if (statu == QLatin1String("fail"))
-        widget->setStyleSheet(QLatin1String(kRed));
-    else
-        widget->setStyleSheet(QLatin1String(kBlack));
+    widget->setStyleSheet(formkit::stateSheet(statu));
 }
 
 void DividerHuntPic::ChangeProcessBar(double num) {

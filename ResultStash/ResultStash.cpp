@@ -1,5 +1,6 @@
 #include "ResultStash.h"
 
+#include "formkit.h"
 #include "MainWinSignals.h"
 #include "RunThread.h"
 #include "endpoints.h"
@@ -168,11 +169,7 @@ void ResultStash::OCRingFunction(const QString& word) { OCRStatus = word == u("å
 void ResultStash::QEditinsert(const QString& word) { QtextEdit->insertPlainText(word); }
 
 void ResultStash::WidgetColorFun(const QString& statu) {
-    const char* colour = statu == QLatin1String("success") ? "rgb(32,205,32)"
-                         : statu == QLatin1String("fail")  ? "rgb(255,0,0)"
-                                                            : "rgb(0,0,0)";
-    widget_3->setStyleSheet(QStringLiteral("border-width: 2px;border-style: solid;border-color: %1;")
-                                .arg(QLatin1String(colour)));
+    widget_3->setStyleSheet(formkit::stateSheet(statu));
 }
 
 void ResultStash::ChangeProcessBar(double num) {

@@ -73,6 +73,12 @@ QString rstrip(const QString& text) { return text.left(trailingSpaceStart(text, 
 
 int cpLength(const QString& text) { return int(codePoints(text).size()); }
 
+QString dropLast(const QString& text, int n) {
+    auto cps = codePoints(text);
+    cps.resize(int(cps.size()) > n ? cps.size() - size_t(n) : 0);
+    return fromCodePoints(cps);
+}
+
 // The code point at i as codePoints() reads it; i moves past it.
 static char32_t codePointAt(const QString& text, int& i) {
     const QChar c = text.at(i++);

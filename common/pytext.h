@@ -24,6 +24,9 @@ std::vector<char32_t> codePoints(const QString& text);
 QString fromCodePoints(const std::vector<char32_t>& cps);
 // Length in code points.
 int cpLength(const QString& text);
+// The text without its last n code points, as text[:-n] cuts it (all of it
+// gone when it has n or fewer).
+QString dropLast(const QString& text, int n);
 // Order by code point: negative, zero or positive.
 int cpCompare(const QString& a, const QString& b);
 

@@ -28,13 +28,7 @@ QString fileNameOf(const QString& path) {
     return path.mid(cut + 1);
 }
 
-QString pdfStem(const QString& fileName) {
-    return common::strip(common::fromCodePoints([&] {
-        auto cps = common::codePoints(fileName);
-        cps.resize(cps.size() > 4 ? cps.size() - 4 : 0);
-        return cps;
-    }()));
-}
+QString pdfStem(const QString& fileName) { return common::strip(common::dropLast(fileName, 4)); }
 
 QString entryStem(const QString& name) {
     const int dot = name.lastIndexOf(QLatin1Char('.'));

@@ -19,6 +19,15 @@ inline constexpr const char* panelSheet =
     "border-width: 2px;border-style: solid;border-color: rgb(0, 0, 0);";
 inline constexpr const char* panelSheetTight =
     "border-width: 2px;border-style: solid;border-color: rgb(0, 0,0);";
+// The panel's style for a page state word: "success" green, "fail" red,
+// any other text (case and blanks count) black.
+inline QString stateSheet(const QString& word) {
+  if (word == QLatin1String("success"))
+    return QStringLiteral("border-width: 2px;border-style: solid;border-color: rgb(32,205,32);");
+  if (word == QLatin1String("fail"))
+    return QStringLiteral("border-width: 2px;border-style: solid;border-color: rgb(255,0,0);");
+  return QStringLiteral("border-width: 2px;border-style: solid;border-color: rgb(0,0,0);");
+}
 // The grey title band on top of the panel.
 inline constexpr const char* bandSheet = "background-color: rgb(207, 207, 207);";
 inline constexpr const char* fieldSheet = "border-width: 1px;border-color: rgb(0, 0, 0);";
@@ -86,7 +95,9 @@ int runViewer(int argc, char** argv) {
     QTimer::singleShot(args.at(at + 1).toInt(), &app, &QCoreApplication::quit);
   }
   Viewer viewer;
-  viewer.show();
+  // Shown from inside the loop: a page that opens a message box as it is
+  // shown must not run that box's loop before this one (--quit-after).
+  QTimer::singleShot(0, &viewer, [&viewer] { viewer.show(); });
   return app.exec();
 }
 

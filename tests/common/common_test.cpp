@@ -84,6 +84,12 @@ TEST(Strip, UnicodeWhiteSpace) {
     EXPECT_EQ(rstrip(u("  a  ")), u("  a"));
     EXPECT_EQ(strip(u(" \r\n ")), QString());
     EXPECT_EQ(cpLength(u("a\xF0\x9F\x98\x80" "b")), 3);
+    EXPECT_EQ(dropLast(u("0012.jpg"), 4), u("0012"));
+    EXPECT_EQ(dropLast(u("0006.jpg.bak"), 4), u("0006.jpg"));
+    EXPECT_EQ(dropLast(u("\xE5\x9B\xBE\xF0\x9F\x98\x80.jpg"), 4), u("\xE5\x9B\xBE\xF0\x9F\x98\x80"));
+    EXPECT_EQ(dropLast(u("a\xF0\x9F\x98\x80" "bcd"), 4), u("a"));  // the pair is one character
+    EXPECT_EQ(dropLast(u(".jpg"), 4), QString());
+    EXPECT_EQ(dropLast(u("jpg"), 4), QString());
     EXPECT_LT(cpCompare(u("\xEF\xBD\xA1"), u("\xF0\x9F\x98\x80")), 0);  // UTF-16 order would say otherwise
     EXPECT_GT(cpCompare(u("ab"), u("a")), 0);
     EXPECT_EQ(cpCompare(u("ab"), u("ab")), 0);
