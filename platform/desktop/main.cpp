@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
                                QStringLiteral(": ") + error);
         return 1;
     }
+    desktop::handOverToken(entry, token);
     entry->resize(880, 900);
     entry->show();
 

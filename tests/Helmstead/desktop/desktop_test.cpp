@@ -155,6 +155,36 @@ TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
 }
 
+TEST(Desktop, TheHostsTokenReachesEveryPageWithTheCount) {
+    qtApp();
+    QTemporaryDir work;
+    const QString old = QDir::currentPath();
+    desktop::prepareWorkdir(work.path());
+    QDir::setCurrent(work.path());
+    auto host = std::make_shared<plinth::LocalHost>(12, "svc", work.filePath("log/usage.txt"));
+    plinth::installHostServices(host);
+    {
+        const plinth::Token token = host->issueToken();
+        QString error;
+        std::unique_ptr<QWidget> w(plinth::loadEntry(desktop::defaultPluginPath(), nullptr, token, &error));
+        ASSERT_TRUE(w) << error.toStdString();
+        auto* e = dynamic_cast<helmstead::Helmstead*>(w.get());
+        ASSERT_TRUE(e);
+        testing::internal::CaptureStdout();
+        desktop::handOverToken(w.get(), token);
+        w->show();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(pageTokens(*e), std::vector<plinth::Token>(5, token));
+        EXPECT_EQ(e->MainWin->OcrPWidget->ocrEdit->text(), "12");
+        EXPECT_EQ(out.find(token.text().toStdString()), std::string::npos);
+        // An empty token is not handed over: the entry signs in by itself.
+        desktop::handOverToken(w.get(), plinth::Token(QString()));
+        EXPECT_EQ(pageTokens(*e), std::vector<plinth::Token>(5, token));
+    }
+    plinth::installHostServices(nullptr);
+    QDir::setCurrent(old);
+}
+
 TEST(Desktop, TheDemoSignInHandsTheServiceTokenToEveryPage) {
     qtApp();
     QTemporaryDir work;
