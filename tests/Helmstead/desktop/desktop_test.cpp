@@ -155,14 +155,29 @@ TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
 }
 
-TEST(Desktop, TheHostsTokenReachesEveryPageWithTheCount) {
-    qtApp();
+// A working folder as the program prepares it, the current folder while the
+// test runs, and a local host with a count of 12 installed.
+class InProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        old = QDir::currentPath();
+        desktop::prepareWorkdir(work.path());
+        QDir::setCurrent(work.path());
+        plinth::installHostServices(host);
+    }
+    void TearDown() override {
+        plinth::installHostServices(nullptr);
+        settings::clearOverrides();
+        QDir::setCurrent(old);
+    }
     QTemporaryDir work;
-    const QString old = QDir::currentPath();
-    desktop::prepareWorkdir(work.path());
-    QDir::setCurrent(work.path());
-    auto host = std::make_shared<plinth::LocalHost>(12, "svc", work.filePath("log/usage.txt"));
-    plinth::installHostServices(host);
+    QString old;
+    std::shared_ptr<plinth::LocalHost> host =
+        std::make_shared<plinth::LocalHost>(12, "svc", work.filePath("log/usage.txt"));
+};
+
+TEST_F(InProcess, TheHostsTokenReachesEveryPageWithTheCount) {
     {
         const plinth::Token token = host->issueToken();
         QString error;
@@ -181,18 +196,9 @@ TEST(Desktop, TheHostsTokenReachesEveryPageWithTheCount) {
         desktop::handOverToken(w.get(), plinth::Token(QString()));
         EXPECT_EQ(pageTokens(*e), std::vector<plinth::Token>(5, token));
     }
-    plinth::installHostServices(nullptr);
-    QDir::setCurrent(old);
 }
 
-TEST(Desktop, TheDemoSignInHandsTheServiceTokenToEveryPage) {
-    qtApp();
-    QTemporaryDir work;
-    const QString old = QDir::currentPath();
-    desktop::prepareWorkdir(work.path());
-    QDir::setCurrent(work.path());
-    auto host = std::make_shared<plinth::LocalHost>(12, "svc", work.filePath("log/usage.txt"));
-    plinth::installHostServices(host);
+TEST_F(InProcess, TheDemoSignInHandsTheServiceTokenToEveryPage) {
     {
         auto service = desktop::startDemoAccount(work.path(), host);
         EXPECT_EQ(settings::accountServiceHost(), service->hostAndPort());
@@ -210,7 +216,4 @@ TEST(Desktop, TheDemoSignInHandsTheServiceTokenToEveryPage) {
         EXPECT_EQ(e->MainWin->OcrPWidget->ocrEdit->text(), "12");
         EXPECT_EQ(service->requests().size(), 2u);
     }
-    plinth::installHostServices(nullptr);
-    settings::clearOverrides();
-    QDir::setCurrent(old);
 }
