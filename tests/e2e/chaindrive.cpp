@@ -80,9 +80,11 @@ Chain::Chain(const QString& workdir) {
     host = std::make_shared<plinth::LocalHost>();
     plinth::installHostServices(host);
     QString error;
-    entry = plinth::loadEntry(desktop::defaultPluginPath(), nullptr, host->issueToken(), &error);
+    const plinth::Token token = host->issueToken();
+    entry = plinth::loadEntry(desktop::defaultPluginPath(), nullptr, token, &error);
     if (!entry)
         FOLVANE_FAIL(u("cannot load the plug-in: ") + error);
+    desktop::handOverToken(entry, token);
     entry->resize(880, 900);
     entry->show();
     auto* h = qobject_cast<helmstead::Helmstead*>(entry);
