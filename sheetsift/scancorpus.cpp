@@ -194,12 +194,15 @@ void writeTruth(const QString& outDir, const Corpus& corpus) {
     nlohmann::ordered_json pdfs = nlohmann::ordered_json::array();
     for (const PdfTruth& t : corpus.pdfs) {
         nlohmann::ordered_json seps = nlohmann::ordered_json::array();
-        for (const Separator& s : t.separators)
-            seps.push_back({{"page", s.page},
-                            {"heading", s.heading.toStdString()},
-                            {"index", s.index.toStdString()},
-                            {"level", s.level},
-                            {"parent", s.parent.toStdString()}});
+        for (const Separator& s : t.separators) {
+            nlohmann::ordered_json sep = {{"page", s.page}, {"heading", s.heading.toStdString()}};
+            if (!s.index.isEmpty()) {  // a corpus without headings keeps its old truth file
+                sep["index"] = s.index.toStdString();
+                sep["level"] = s.level;
+                sep["parent"] = s.parent.toStdString();
+            }
+            seps.push_back(sep);
+        }
         pdfs.push_back({{"path", t.path.toStdString()}, {"pages", t.pages}, {"separators", seps}});
     }
     nlohmann::ordered_json root = {{"pages", corpus.pages}, {"separators", corpus.separators}, {"pdfs", pdfs}};
