@@ -12,6 +12,9 @@
 #include "textfile.h"
 #include "timetext.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <nlohmann/json.hpp>
 
 namespace BinderCarve {
@@ -183,8 +186,21 @@ void runThread::true_run() {
         }
         common::appendText(log_file_name, QStringLiteral("[开始执行切分功能]") + start_time + QLatin1Char('\n'));
         const common::TextSink sink = [page](const QString& text) { emit page->textSignal(text); };
-        volume_cleave::SourceNames NeedMoveSet =
-            split_pdfs_in_tb(filePath, oldPath, savePath, num == 1, sink, log_file_name);
+        dropKilledRunVolumes();
+        const QString journal = journalPath();
+        const Written noted = [&journal](const QString& path) {
+            QFile f(journal);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+                f.write(path.toUtf8() + '\n');
+        };
+        volume_cleave::SourceNames NeedMoveSet;
+        try {
+            NeedMoveSet = split_pdfs_in_tb(filePath, oldPath, savePath, num == 1, sink, log_file_name, noted);
+        } catch (...) {
+            QFile::remove(journal);  // the run ended: what it wrote stays, as after any failure
+            throw;
+        }
+        QFile::remove(journal);
         common::printLine(QStringLiteral("需要移动集合"));
         common::printLine(setText(NeedMoveSet));
         // The splitter returns the empty value for the empty rows it read.
@@ -201,6 +217,28 @@ void runThread::true_run() {
         mainPartFailed(QStringLiteral("未知错误"));
     }
     emit page->btnEnSignal();
+}
+
+QString runThread::journalPath() const {
+    return common::joinPath(savePath, QStringLiteral(".切分进行中.txt"));
+}
+
+void runThread::dropKilledRunVolumes() {
+    QFile journal(journalPath());
+    if (!journal.open(QIODevice::ReadOnly))
+        return;
+    const QStringList paths = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    journal.close();
+    const QString folder = QFileInfo(savePath).absoluteFilePath();
+    for (const QString& path : paths) {
+        // Only a volume of this folder that the journal's run wrote.
+        const QFileInfo volume(path);
+        if (volume.absolutePath() == folder && path.endsWith(QLatin1String(".pdf")) && volume.isFile()) {
+            QFile::remove(path);
+            common::appendText(log_file_name, QStringLiteral("[删除中断运行的分册]") + path + QLatin1Char('\n'));
+        }
+    }
+    QFile::remove(journalPath());
 }
 
 void runThread::moveSources(const volume_cleave::SourceNames& NeedMoveSet) {

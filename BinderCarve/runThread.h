@@ -27,10 +27,12 @@ namespace BinderCarve {
 
 class SplitPdf;
 
+// Told the free path of each volume just before the splitter writes it.
+using Written = std::function<void(const QString& path)>;
 // The volume splitter's call form (volume_cleave::split_pdfs_in_tb).
 using Splitter = std::function<volume_cleave::SourceNames(
     const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs, bool iscontaincover,
-    const common::TextSink& signal, const QString& logname)>;
+    const common::TextSink& signal, const QString& logname, const Written& written)>;
 
 // The texts shown for a failure of the main part, in order: with
 // "Invalid argument:" the text (+ "\n" and the list of special characters
@@ -83,6 +85,13 @@ private:
     void refuse(const QString& message);
     void sendRecord(int success, const QString& note);
     void moveSources(const volume_cleave::SourceNames& NeedMoveSet);
+    // The run journal in the output folder: the volumes a run writes, one
+    // path a line, each noted while its path was still free, removed when the
+    // run ends. One that is still there names what a killed run left; those
+    // volumes are removed before the next run writes them again, so none is
+    // doubled.
+    QString journalPath() const;
+    void dropKilledRunVolumes();
     void mainPartFailed(const QString& text);
     QString params_;
     std::atomic<bool> ended_{false};

@@ -131,6 +131,8 @@ std::optional<QString> cutVolume(const std::shared_ptr<outline_kit::PdfSource>& 
     if (hooks.outline)
         hooks.outline(volume);
     const QString path = freePdfPath(target);
+    if (hooks.writing)
+        hooks.writing(path);
     try {
         if (volume.bookmarkCount() > 0)
             volume.save2file(path);

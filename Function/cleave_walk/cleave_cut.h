@@ -59,6 +59,8 @@ struct CutHooks {
     // Leaves the placeholders of a volume without pages (given the target
     // path) and gives the cut's result.
     std::function<QString(const QString& path)> emptyVolume;
+    // Told the free path a volume is about to be written at.
+    std::function<void(const QString& path)> writing;
 };
 
 // Writes the pages of the range, less droplist, from source into a new file

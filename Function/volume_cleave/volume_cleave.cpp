@@ -82,7 +82,8 @@ std::optional<QString> split_pdf(const QString& old, const QString& new_, int fi
 }
 
 SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs,
-                             bool iscontaincover, const common::TextSink& signal, const QString& logname)
+                             bool iscontaincover, const common::TextSink& signal, const QString& logname,
+                             const std::function<void(const QString& path)>& written)
 {
     const workbook::Workbook book = workbook::Workbook::load(tb_path);
     SourceNames used;
@@ -101,6 +102,7 @@ SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, co
         } else {
             auto cut = hooksFor(v.sourcePath, signal, logname);
             cut.outline = cleave_walk::outlineStep(v);
+            cut.writing = written;
             result = cleave_walk::cutVolume(source.get(), v.sourcePath, v.target, v.start, v.end, *v.droplist, cut);
         }
         if (!result) {

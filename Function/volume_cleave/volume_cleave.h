@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <set>
 #include <utility>
@@ -33,8 +35,11 @@ using SourceNames = std::set<std::optional<QString>>;
 // in the column "是否成功" written back at the end. Returns the source name
 // of every row walked before the walk stopped (the empty one included; not
 // the row that stops it) less those with a failed volume.
+// written, when given, is told the free path of each volume file just before
+// it is written there (a run journal can then name what a killed run left).
 SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs,
-                             bool iscontaincover, const common::TextSink& signal, const QString& logname);
+                             bool iscontaincover, const common::TextSink& signal, const QString& logname,
+                             const std::function<void(const QString& path)>& written = {});
 
 // Rewrites the PDF at `path` with an outline of (title, 1-based page)
 // entries, each under the latest entry of the longest leading part of its

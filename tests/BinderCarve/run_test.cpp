@@ -162,7 +162,7 @@ TEST_F(SplitRun, ACompletedRunLogsMovesAndRecordsInOrder) {
 
 TEST_F(SplitRun, TheEndRecordCarriesTheTokenThePageHoldsThen) {
     page->splitter = [this](const QString&, const QString&, const QString&, bool, const common::TextSink&,
-                            const QString&) {
+                            const QString&, const BinderCarve::Written&) {
         page->token.set(QStringLiteral("tok-2"));  // the main window's hand-out during a run
         return Names{};
     };
@@ -226,7 +226,7 @@ TEST_F(SplitRun, AFailingMainPartMovesNothingAndTellsWhy) {
     source(u("a"));
     for (const Case& c : cases) {
         page->splitter = [&c](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
-                              const QString&) -> Names {
+                              const QString&, const BinderCarve::Written&) -> Names {
             sink(u("before\n"));
             FOLVANE_FAIL(u(c.failure));
         };
@@ -281,7 +281,7 @@ TEST_F(SplitRun, TheCopyRoadReplacesTheTargetAndAFailedCopyKeepsBoth) {
 TEST_F(SplitRun, ClosingThePageWaitsForARunUnderWay) {
     std::atomic<bool> splitterDone{false};
     page->splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
-                         const QString&) {
+                         const QString&, const BinderCarve::Written&) {
         QThread::msleep(200);
         sink(u("late line\n"));  // posted to a page that is being closed
         splitterDone = true;

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     page.movePathEdit->setText(moved);
     QSemaphore release;
     page.splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
-                        const QString&) {
+                        const QString&, const BinderCarve::Written&) {
         sink(out + QStringLiteral("/第3章  附注.pdf,中包含特别符号无法创建文件， 原pdf文件为") + work.filePath("src/扫描1.pdf") +
              QStringLiteral("\n"));
         release.acquire();
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     ok &= save(page, shots + QStringLiteral("/4-completed.png"));
 
     page.splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink&,
-                        const QString&) -> volume_cleave::SourceNames {
+                        const QString&, const BinderCarve::Written&) -> volume_cleave::SourceNames {
         FOLVANE_FAIL(QStringLiteral("[Errno 22] Invalid argument: '") + out + QStringLiteral("/审计?报告.pdf'"));
     };
     page.startBtn->click();

@@ -110,6 +110,9 @@ TEST_F(SplitByWorkbook, SourcesInSubFoldersAreFoundAsTheSeparatorFinderFoundThem
     EXPECT_EQ(pdftestkit::pageIds(vol("1  甲.pdf")), (Ids{200, 201, 202}));
     EXPECT_EQ(pdftestkit::pageIds(vol("2  乙.pdf")), (Ids{300, 301}));
     EXPECT_EQ(pdftestkit::pageIds(vol("3  丙.pdf")), (Ids{1, 2}));
+    QStringList written;
+    split_pdfs_in_tb(book(), src(), out(), true, sink, log(), [&](const QString& p) { written << p; });
+    EXPECT_EQ(written, (QStringList{vol("1  甲_重复.pdf"), vol("2  乙_重复.pdf"), vol("3  丙_重复.pdf")}));
     EXPECT_EQ(cleave_walk::sourcePathOf(src(), QStringLiteral("s")), src() + "/b/s.pdf");
     EXPECT_EQ(cleave_walk::sourcePathOf(src(), QStringLiteral("none")), src() + "/none.pdf");
     EXPECT_TRUE(shown.isEmpty());
