@@ -27,6 +27,12 @@ PostReply postAccount(const QString& url, const QString& token, const QByteArray
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
+    // libcurl sends header lines as given: a line break in the token would
+    // add headers of the token's choosing.
+    for (const QChar c : token)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            FOLVANE_FAIL(QStringLiteral("token中含有换行符，请求未发送"));
+
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl)
         FOLVANE_FAIL(QStringLiteral("HTTP客户端无法启动"));

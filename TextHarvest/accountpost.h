@@ -18,7 +18,8 @@ struct PostReply {
 
 // POSTs `body` to `url`. Raises common::Failure when no reply comes (no
 // connection, a refused certificate, the time limit, ...), with libcurl's
-// text; any HTTP status is a reply.
+// text; any HTTP status is a reply. A token holding a line break (or a NUL)
+// is refused the same way, before anything is sent.
 PostReply postAccount(const QString& url, const QString& token, const QByteArray& body, long timeoutMs = 15000);
 
 }  // namespace TextHarvest
