@@ -3,7 +3,10 @@
 #include "cleave_cut.h"
 #include "failure.h"
 #include "pathjoin.h"
+#include "pytext.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -23,6 +26,20 @@ namespace BinderCarve {
 namespace {
 
 [[noreturn]] void fail(int err, const QString& path) { FOLVANE_FAIL(common::osErrorText(err, path)); }
+
+// Source and target are one file reached by two routes (a linked or mounted
+// folder): copying over the target and removing the source would lose it.
+[[noreturn]] void failSameFile(const QString& source, const QString& target) {
+    FOLVANE_FAIL(common::reprText(source) + QStringLiteral(" and ") + common::reprText(target) +
+                 QStringLiteral(" are the same file"));
+}
+
+// A hidden file name in the move folder for the copy. It leaves the target's
+// name out: a name as long as the file system allows would make it too long.
+QString tempPathIn(const QString& folder) {
+    return common::joinPath(folder, QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16) +
+                                        QStringLiteral(".part"));
+}
 
 #ifdef _WIN32
 // CopyFileW keeps the times and the attributes.
@@ -62,11 +79,12 @@ void moveFile(const QString& source, const QString& target, const FileOps& ops) 
     if (ops.rename(source, target))
         return;
 
-    const auto [folder, name] = cleave_walk::splitPath(target);
-    const QString stem = QLatin1Char('.') + name + QLatin1Char('.');
+    const QString folder = cleave_walk::splitPath(target).first;
 #ifdef _WIN32
-    const QString temp = common::joinPath(folder, stem + QString::number(QRandomGenerator::global()->generate(), 16) +
-                                                      QStringLiteral(".part"));
+    const QString sourceFile = QFileInfo(source).canonicalFilePath();
+    if (!sourceFile.isEmpty() && sourceFile.compare(QFileInfo(target).canonicalFilePath(), Qt::CaseInsensitive) == 0)
+        failSameFile(source, target);
+    const QString temp = tempPathIn(folder);
     try {
         copyKeeping(source, temp, target);
     } catch (...) {
@@ -85,10 +103,13 @@ void moveFile(const QString& source, const QString& target, const FileOps& ops) 
             fail(errno, source);
         if (S_ISDIR(st.st_mode))
             fail(EISDIR, source);
+        struct stat at;
+        if (::stat(QFile::encodeName(target).constData(), &at) == 0 && at.st_dev == st.st_dev &&
+            at.st_ino == st.st_ino)
+            failSameFile(source, target);
         // A fresh name beside the target, never one that exists.
         for (int attempt = 0; out < 0; ++attempt) {
-            temp = common::joinPath(folder, stem + QString::number(QRandomGenerator::global()->generate(), 16) +
-                                                QStringLiteral(".part"));
+            temp = tempPathIn(folder);
             out = common::openFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0600);
             if (out < 0 && (errno != EEXIST || attempt > 100)) {
                 temp.clear();

@@ -98,7 +98,15 @@ MainWin::MainWin(QWidget* communication, const plinth::Token& token) : MainWinSi
     connect(this, &MainWin::OCRSignal, this, &MainWin::OCRingFunction);
 }
 
-MainWin::~MainWin() = default;
+MainWin::~MainWin() {
+    // The pages wait for their workers as they close, and those may still
+    // reach the entry through this window: they go while it is whole.
+    delete DividerHuntPicWidget;
+    delete OcrPWidget;
+    delete ResultStashWidget;
+    delete OcrTableWidget;
+    delete SplitPdfWidget;
+}
 
 void MainWin::downImage(int x, int y) {
     const QPixmap pix(QStringLiteral("./Resource/downImage.png"));

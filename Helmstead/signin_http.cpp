@@ -41,6 +41,10 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
                b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+bool breaksHeader(const QByteArray& text) {
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
+}
+
 bool headerIs(const QByteArray& name, const char* wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; }
 
 struct Hop {
@@ -56,6 +60,9 @@ Hop sendOnce(const QByteArray& method, const QString& url, const HttpHeaders& he
     CURL* h = easy.handle;
     bool namesContentType = false;
     for (const auto& [name, value] : headers) {
+        // A line break would end the header and start others of the peer's choosing.
+        if (breaksHeader(name) || breaksHeader(value))
+            return hop;
         namesContentType = namesContentType || headerIs(name, "Content-Type");
         easy.headers = curl_slist_append(easy.headers, QByteArray(name + ": " + value).constData());
     }

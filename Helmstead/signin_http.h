@@ -26,7 +26,8 @@ struct HttpReply {
 
 // Sends method ("GET" or "POST") to url with exactly these headers, in
 // order, and body (POST only). No Content-Type is sent unless the headers
-// name one. Redirects are followed like a browser (303, and 301/302 after a
+// name one. A header holding a line break or a NUL is not sent: nor is the
+// request. Redirects are followed like a browser (303, and 301/302 after a
 // POST, go on as a GET without body), at most 30 of them; on a change of
 // scheme, host or port the Authorization and Cookie headers are dropped.
 HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeaders& headers,

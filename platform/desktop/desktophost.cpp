@@ -1,6 +1,8 @@
 #include "desktophost.h"
 
+#include "entryplugin.h"
 #include "failure.h"
+#include "textfile.h"
 #include "pathjoin.h"
 #include "settings.h"
 #include "sqlitedb.h"
@@ -90,6 +92,17 @@ QString defaultPluginPath() {
 #endif
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libHelmstead.so");
     return QFileInfo(beside).absoluteFilePath();
+}
+
+void handOverToken(QWidget* entry, const plinth::Token& token) {
+    plinth::FunctionObject* f = plinth::functionObjectOf(entry);
+    if (!f || token.isEmpty())
+        return;
+    try {
+        f->set_Fun_token(token);
+    } catch (const std::exception& e) {
+        common::printErrorLine(QStringLiteral("folvane: ") + common::errorText(e));
+    }
 }
 
 }  // namespace desktop

@@ -8,6 +8,7 @@
 #include "localhost.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
@@ -30,6 +31,12 @@ void prepareWorkdir(const QString& dir);
 // runs as long as the returned object lives.
 std::unique_ptr<account_service::AccountService> startDemoAccount(const QString& dir,
                                                                   std::shared_ptr<plinth::LocalHost> host);
+
+// Hands the token to a freshly loaded entry as a host does when it signs a
+// user in: every page takes it and the recognition page shows the count.
+// Nothing is handed when the token is empty (the entry signs in itself).
+// A host call that fails is reported on stderr; the program goes on.
+void handOverToken(QWidget* entry, const plinth::Token& token);
 
 // The plug-in library the program loads by default.
 QString defaultPluginPath();

@@ -64,6 +64,12 @@ int main(int argc, char** argv) {
                                        QStringLiteral("PATH"), desktop::defaultPluginPath());
     cli.addOptions({workdirOpt, signInOpt, quitOpt, shotOpt, contentShotOpt, pluginOpt});
     cli.process(app);
+    bool quitOk = true;
+    const int quitAfter = cli.isSet(quitOpt) ? cli.value(quitOpt).toInt(&quitOk) : 0;
+    if (!quitOk || quitAfter < 0) {
+        common::printErrorLine(QStringLiteral("folvane: --quit-after takes a whole number of milliseconds, 0 or more"));
+        return 2;
+    }
 
     const QString shot = cli.isSet(shotOpt) ? QDir::current().absoluteFilePath(cli.value(shotOpt)) : QString();
     const QString contentShot =
@@ -92,17 +98,23 @@ int main(int argc, char** argv) {
                                QStringLiteral(": ") + error);
         return 1;
     }
+    desktop::handOverToken(entry, token);
     entry->resize(880, 900);
     entry->show();
 
     if (cli.isSet(quitOpt)) {
-        QTimer::singleShot(cli.value(quitOpt).toInt(), &app, [&] {
-            if (!shot.isEmpty() && !entry->grab().save(shot))
+        QTimer::singleShot(quitAfter, &app, [&] {
+            int code = 0;
+            if (!shot.isEmpty() && !entry->grab().save(shot)) {
                 common::printErrorLine(QStringLiteral("folvane: cannot save ") + shot);
+                code = 1;
+            }
             auto* area = qobject_cast<QScrollArea*>(entry);
-            if (!contentShot.isEmpty() && !(area && area->widget() && area->widget()->grab().save(contentShot)))
+            if (!contentShot.isEmpty() && !(area && area->widget() && area->widget()->grab().save(contentShot))) {
                 common::printErrorLine(QStringLiteral("folvane: cannot save ") + contentShot);
-            app.quit();
+                code = 1;
+            }
+            app.exit(code);
         });
     }
     const int code = app.exec();

@@ -106,6 +106,18 @@ TEST_F(MoveFile, TheCopyRoadKeepsBytesTimesAndPermissionBits) {
     EXPECT_EQ(movedFolder(), QStringList{u("卷 1.pdf")});  // no temporary file left
 }
 
+TEST_F(MoveFile, TheCopyRoadTakesANameAsLongAsTheFileSystemAllows) {
+    // 83 CJK characters: 249 bytes, 253 with ".pdf", the longest name most
+    // file systems hold is 255 bytes.
+    const QString name = QString(83, QChar(0x5E95)) + u(".pdf");
+    ASSERT_EQ(QFile::encodeName(name).size(), 253);
+    makeSource(src(name), "long");
+    moveFile(src(name), moved(name), crossDevice(dir.filePath("src")));
+    EXPECT_EQ(bytes(moved(name)), QByteArray("long"));
+    EXPECT_FALSE(QFile::exists(src(name)));
+    EXPECT_EQ(movedFolder(), QStringList{name});
+}
+
 TEST_F(MoveFile, AFailureBeforeTheTargetIsReplacedKeepsSourceAndTarget) {
     makeSource(src("a.pdf"), "source");
     write(moved("a.pdf"), "old target");
@@ -144,6 +156,22 @@ TEST_F(MoveFile, AMissingSourceOrAnUnremovableOneFailsTheMove) {
     // The copy is in place; the source stays too.
     EXPECT_EQ(bytes(moved("a.pdf")), QByteArray("source"));
     EXPECT_EQ(bytes(src("a.pdf")), QByteArray("source"));
+}
+
+TEST_F(MoveFile, AMoveFolderThatIsTheSourceFolderByAnotherRouteKeepsTheSource) {
+    // The move folder reaches the source folder through a link (a bind mount
+    // does the same and makes the rename fail as across file systems).
+    ASSERT_TRUE(QFile::link(dir.filePath("src"), dir.filePath("alias")));
+    makeSource(src("a.pdf"), "only copy");
+    const QString target = dir.filePath("alias/a.pdf");
+    try {
+        moveFile(src("a.pdf"), target, crossDevice(dir.filePath("src")));
+        ADD_FAILURE() << "no failure";
+    } catch (const common::Failure& e) {
+        EXPECT_EQ(e.text(), u("'") + src("a.pdf") + u("' and '") + target + u("' are the same file"));
+    }
+    EXPECT_EQ(bytes(src("a.pdf")), QByteArray("only copy"));
+    EXPECT_EQ(QDir(dir.filePath("src")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.pdf"});
 }
 
 TEST_F(MoveFile, AcrossRealFileSystemsWhenTheMachineHasTwo) {

@@ -79,6 +79,63 @@ TEST(Desktop, TheProgramRunsOffscreenAndQuits) {
               QFile::Permissions());
 }
 
+TEST(Desktop, AShotThatCannotBeSavedEndsWithAFailure) {
+    QTemporaryDir work;
+    for (const char* option : {"--shot", "--shot-content"}) {
+        const ProgramRun r = folvane({"--workdir", work.path(), "--quit-after", "100", option,
+                                      work.filePath("no-such-folder/s.png")});
+        EXPECT_EQ(r.code, 1) << option;
+        EXPECT_TRUE(r.err.contains("folvane: cannot save ")) << r.err.toStdString();
+    }
+}
+
+TEST(Desktop, AQuitTimeThatIsNoNumberIsRefused) {
+    QTemporaryDir work;
+    for (const char* ms : {"2s", "", "-5"}) {
+        const ProgramRun r = folvane({"--workdir", work.path(), "--quit-after", ms});
+        EXPECT_EQ(r.code, 2) << ms;
+        EXPECT_TRUE(r.err.contains("--quit-after")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
+}
+
+// scripts/run builds in the repository but starts the program where it
+// was called, so relative paths given to the program mean what they say.
+// Here it runs in a stand-in repository whose installer, cmake and program
+// only report.
+TEST(Desktop, TheRunScriptStartsTheProgramInTheCallersFolder) {
+    QTemporaryDir tmp;
+    const QString repo = tmp.filePath("repo");
+    const QString tools = tmp.filePath("tools");
+    const QString caller = tmp.filePath("caller");
+    for (const QString& d : {repo + "/scripts", repo + "/build/bin", tools, caller})
+        QDir().mkpath(d);
+    ASSERT_TRUE(QFile::copy(FOLVANE_RUN_SCRIPT, repo + "/scripts/run"));
+    const auto script = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/usr/bin/env bash\n" + text);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script(repo + "/scripts/install-deps", "exit 0\n");
+    script(tools + "/cmake", "exit 0\n");
+    script(repo + "/build/bin/folvane", "echo \"$PWD|$*\"\n");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", tools + ":" + env.value("PATH"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("FOLVANE_BUILD_DIR");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(caller);
+    p.start("bash", {repo + "/scripts/run", "--shot", "s.png"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(p.readAllStandardOutput().trimmed().toStdString(),
+              (QDir(caller).canonicalPath() + "|--shot s.png").toStdString());
+}
+
 TEST(Desktop, WithoutADisplayItSaysHowToGetOne) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -98,14 +155,50 @@ TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
 }
 
-TEST(Desktop, TheDemoSignInHandsTheServiceTokenToEveryPage) {
-    qtApp();
+// A working folder as the program prepares it, the current folder while the
+// test runs, and a local host with a count of 12 installed.
+class InProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        old = QDir::currentPath();
+        desktop::prepareWorkdir(work.path());
+        QDir::setCurrent(work.path());
+        plinth::installHostServices(host);
+    }
+    void TearDown() override {
+        plinth::installHostServices(nullptr);
+        settings::clearOverrides();
+        QDir::setCurrent(old);
+    }
     QTemporaryDir work;
-    const QString old = QDir::currentPath();
-    desktop::prepareWorkdir(work.path());
-    QDir::setCurrent(work.path());
-    auto host = std::make_shared<plinth::LocalHost>(12, "svc", work.filePath("log/usage.txt"));
-    plinth::installHostServices(host);
+    QString old;
+    std::shared_ptr<plinth::LocalHost> host =
+        std::make_shared<plinth::LocalHost>(12, "svc", work.filePath("log/usage.txt"));
+};
+
+TEST_F(InProcess, TheHostsTokenReachesEveryPageWithTheCount) {
+    {
+        const plinth::Token token = host->issueToken();
+        QString error;
+        std::unique_ptr<QWidget> w(plinth::loadEntry(desktop::defaultPluginPath(), nullptr, token, &error));
+        ASSERT_TRUE(w) << error.toStdString();
+        auto* e = dynamic_cast<helmstead::Helmstead*>(w.get());
+        ASSERT_TRUE(e);
+        testing::internal::CaptureStdout();
+        desktop::handOverToken(w.get(), token);
+        w->show();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(pageTokens(*e), std::vector<plinth::Token>(5, token));
+        EXPECT_EQ(e->MainWin->OcrPWidget->ocrEdit->text(), "12");
+        EXPECT_EQ(out.find(token.text().toStdString()), std::string::npos);
+        // An empty token is not handed over: the entry signs in by itself.
+        desktop::handOverToken(w.get(), plinth::Token(QString()));
+        EXPECT_EQ(pageTokens(*e), std::vector<plinth::Token>(5, token));
+    }
+}
+
+TEST_F(InProcess, TheDemoSignInHandsTheServiceTokenToEveryPage) {
     {
         auto service = desktop::startDemoAccount(work.path(), host);
         EXPECT_EQ(settings::accountServiceHost(), service->hostAndPort());
@@ -123,7 +216,4 @@ TEST(Desktop, TheDemoSignInHandsTheServiceTokenToEveryPage) {
         EXPECT_EQ(e->MainWin->OcrPWidget->ocrEdit->text(), "12");
         EXPECT_EQ(service->requests().size(), 2u);
     }
-    plinth::installHostServices(nullptr);
-    settings::clearOverrides();
-    QDir::setCurrent(old);
 }

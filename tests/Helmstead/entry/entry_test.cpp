@@ -317,6 +317,28 @@ TEST_F(Entry, TheEntryHoldsTheMainWindowInItsScrollArea) {
     EXPECT_EQ(e->MainWin->uploadLabel->text(), u("已读取到底稿目录"));
 }
 
+// A closing page waits for its workers, which may still call the host: the
+// entry and the main window must be whole while the pages go.
+TEST_F(Entry, PagesGoWhileTheEntryAndTheMainWindowAreWhole) {
+    host->answerAlways(Op::CheckToken, HostAnswer::fromBool(true));
+    auto e = entry(QString("t"));
+    Helmstead* raw = e.get();
+    helmstead::MainWin* main = e->MainWin;
+    const QWidget* pages[] = {main->DividerHuntPicWidget, main->OcrPWidget, main->ResultStashWidget,
+                              main->OcrTableWidget, main->SplitPdfWidget};
+    int reached = 0;
+    for (const QWidget* page : pages)
+        QObject::connect(page, &QObject::destroyed, [&, raw, main] {
+            plinth::FunctionObject* direct = plinth::functionObjectOf(raw);
+            plinth::FunctionObject* viaMain = helmstead::entryOf(main);
+            if (direct == static_cast<plinth::FunctionObject*>(raw) && viaMain == direct &&
+                direct->CheckToken(QString("t")).truthy())
+                ++reached;
+        });
+    e.reset();
+    EXPECT_EQ(reached, 5);
+}
+
 TEST_F(Entry, TheHostLoadsThePlugInWithItsMetadata) {
     QPluginLoader loader(HELMSTEAD_PLUGIN);
     const QJsonObject meta = loader.metaData().value("MetaData").toObject();

@@ -305,6 +305,21 @@ TEST_F(SignIn, RetriesFollowTheSequenceAndWaitBetweenTries) {
     }
 }
 
+// The token comes from the service: one holding a line break would end the
+// Authorization header and start headers of its own.
+TEST_F(SignIn, ATokenWithALineBreakIsNeverSent) {
+    for (const char* token : {"t\r\nX-Injected: 1", "t\nX-Injected: 1", "t\rX-Injected: 1"}) {
+        Installation inst;
+        inst.standardUrls();
+        inst.standardAccount();
+        inst.service.replyAlways("POST", "/login", Reply::json({{"code", 200}, {"data", {{"access_token", token}}}}));
+        inst.service.replyAlways("*", "/list", Reply::json({{"code", 200}}));
+        EXPECT_EQ(signInWith(inst.folder), kFailed) << token;
+        for (const auto& r : inst.service.requests("*", "/list"))
+            EXPECT_FALSE(r.header("X-Injected").has_value()) << token;
+    }
+}
+
 TEST_F(SignIn, RedirectsToAnotherHostCarryNeitherAuthorizationNorCookie) {
     account_service::AccountService other;
     other.replyAlways("*", "/elsewhere", Reply::json({{"code", 200}}));
