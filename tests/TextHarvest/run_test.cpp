@@ -280,7 +280,9 @@ TEST_F(PictureTest, TheMarginsReachTheRequestInOrder) {
 TEST_F(PictureTest, AResultIsSavedCountedAndRecorded) {
     makePage();
     page->token.set(QStringLiteral("T-page-now"));
-    scripted::setReply("*", kReply);
+    // One picture after the other, so the count kept is the later answer.
+    scripted::setReply("0012.jpg", kReply);
+    scripted::setReply("0006.jpg.bak", kReply, 500);
     host->answer(Op::EachFunctionNum, HostAnswer::fromNumber(41));
     const QString pic = picture("r/0012.jpg");
     const QString bak = picture("r/0006.jpg.bak");
