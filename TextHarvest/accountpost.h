@@ -1,7 +1,6 @@
 #pragma once
 // The account service's endpoints as the recognition worker calls them
-// directly: one blocking HTTP POST. Every libcurl call of the page lives in
-// accountpost.cpp.
+// directly: one blocking HTTP POST through the services' one HTTP helper.
 //
 // The request carries the JSON body as given, the header `token` and no
 // Content-Type; certificates are checked and redirects are not followed, so
