@@ -8,7 +8,7 @@
 #include "passhash.h"
 #include "pathjoin.h"
 #include "settings.h"
-#include "signin_http.h"
+#include "httpcall.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +19,14 @@
 namespace helmstead {
 
 namespace {
+
+// The installation's time limits; redirects followed by our own rules.
+HttpOptions signInLimits() {
+    HttpOptions o;
+    o.connectTimeoutMs = long(settings::signInConnectTimeoutMs());
+    o.timeoutMs = long(settings::signInRequestTimeoutMs());
+    return o;
+}
 
 // Zeroes a secret's bytes when it goes out of scope.
 struct Wiped {
@@ -118,7 +126,7 @@ plinth::Token signInWith(const QString& databaseFolder) noexcept {
         Wiped hash{passhash::bcryptHash(password.bytes)};
         Wiped body{signInBody(*UserPassword, hash.bytes, ip, mac)};
 
-        const HttpReply signedIn = httpSend("POST", url, {}, body.bytes);
+        const HttpReply signedIn = httpSend("POST", url, {}, body.bytes, signInLimits());
         if (!signedIn.sent || signedIn.status != 200)
             return plinth::Token::failed();
         const auto responseJson = nlohmann::json::parse(signedIn.body.toStdString(), nullptr, false);
@@ -132,12 +140,12 @@ plinth::Token signInWith(const QString& databaseFolder) noexcept {
 
         const QString funList = secondColumn(get_url(QStringLiteral("FunList"), urldb));
         const HttpHeaders headers = funListHeaders(token);
-        HttpReply listed = httpSend("GET", funList, headers);
+        HttpReply listed = httpSend("GET", funList, headers, QByteArray(), signInLimits());
         if (!listed.sent)
             return plinth::Token::failed();
         for (int num = 0; listed.status != 200 && num < 3; ++num) {
             randomWait();
-            listed = httpSend("POST", funList, headers);
+            listed = httpSend("POST", funList, headers, QByteArray(), signInLimits());
             if (!listed.sent || (listed.status != 200 && num == 2))
                 return plinth::Token::failed();
         }

@@ -94,9 +94,12 @@ NowThread::~NowThread() {
 }
 
 void NowThread::requestStop() {
-    std::lock_guard<std::mutex> hold(lock_);
-    code = HostAnswer::fromNumber(0);
-    stopped_ = true;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        code = HostAnswer::fromNumber(0);
+        stopped_ = true;
+    }
+    stopWake_.notify_all();
 }
 
 HostAnswer NowThread::ocrNum() const {
@@ -125,6 +128,14 @@ void NowThread::appendLog(const QString& text) { common::appendText(loggin_name,
 void NowThread::sleepMs(int ms) const {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void NowThread::pauseUnlessStopped(int ms) {
+    if (ms <= 0)
+        return;
+    // A stopped run skips every picture still to be tested: no wait paces it.
+    std::unique_lock<std::mutex> hold(lock_);
+    stopWake_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stopped_; });
 }
 
 int NowThread::randomMs(int low, int high) const {
@@ -299,7 +310,7 @@ void NowThread::action(const QString& jpgFilePath) {
         common::printLine(QStringLiteral("线程启动，self code为"));
         common::printLine(code.text());
     }
-    sleepMs(waits.pictureMs);
+    pauseUnlessStopped(waits.pictureMs);
     HostAnswer count, flag;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -429,7 +440,7 @@ NowThread::Outcome NowThread::recognise(const QString& jpgFilePath, bool wholeRe
 void NowThread::retry(const QString& jpgFilePath) {
     int attempts = 0;
     while (attempts < 5) {
-        sleepMs(randomMs(waits.retryMinMs, waits.retryMaxMs));
+        pauseUnlessStopped(randomMs(waits.retryMinMs, waits.retryMaxMs));
         if (!codeValue().truthy()) {
             ++attempts;
             continue;

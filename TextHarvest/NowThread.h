@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -112,9 +113,12 @@ private:
     void appendLog(const QString& text);  // caller holds lock_
     void accountRetries(const QString& url, const QByteArray& body);
     void sleepMs(int ms) const;
+    // Waits ms before a picture's tests; a stop ends the wait at once.
+    void pauseUnlessStopped(int ms);
     int randomMs(int low, int high) const;
 
     mutable std::mutex lock_;
+    std::condition_variable stopWake_;
     int runFirst = 1;
     plinth::HostAnswer code = plinth::HostAnswer::fromNumber(1);
     bool stopped_ = false;

@@ -167,17 +167,25 @@ void OcrParameter::showWarning(const QString& word) { informationBox(this, QStri
 
 void OcrParameter::closeMain() {}
 
+void OcrParameter::stopRuns() {
+    // A replaced run may still be the one recognising: the newest waits for it.
+    for (const auto& w : retired_)
+        if (auto* run = qobject_cast<NowThread*>(w.data()))
+            run->requestStop();
+    if (thread1)
+        thread1->requestStop();
+}
+
 void OcrParameter::check_token() {
     if (!helmstead::mainWinOf(communication))
         return;
-    if (thread1)
-        thread1->requestStop();
+    stopRuns();
 }
 
 void OcrParameter::end_thread() {
     if (!thread1)
         return;
-    thread1->requestStop();
+    stopRuns();
     emit WidgetColorSignal(QStringLiteral("fail"));
 }
 

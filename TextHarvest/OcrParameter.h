@@ -113,6 +113,8 @@ private:
     plinth::FunctionObject* host() const;
     void completeBar();
     void retire(QThread* worker);
+    // Stops the current run and every replaced one still working.
+    void stopRuns();
     void updateView();
 
     mutable std::mutex lock_;  // a pthread mutex, which ThreadSanitizer sees

@@ -34,10 +34,15 @@ void src_resultdump(const QString& filename, const QString& root_path, const nlo
     const int fd = common::openFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         FOLVANE_FAIL(common::osErrorText(errno, path));
-    const int err = common::writeAll(fd, text.constData(), text.size());
-    ::close(fd);
-    if (err != 0)
+    int err = common::writeAll(fd, text.constData(), text.size());
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        // A half-written result would pass for a whole one: the picture
+        // would never be recognised again and its reader would fail.
+        common::removeFile(path);
         FOLVANE_FAIL(common::osErrorText(err, path));
+    }
 }
 
 }  // namespace resultdump

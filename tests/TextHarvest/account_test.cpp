@@ -163,3 +163,25 @@ TEST_F(AccountTest, NoAnswerWithinTheLimitIsACaughtFailure) {
     EXPECT_TRUE(w->checkToken());
     EXPECT_TRUE(w->codeValue().truthy());
 }
+
+// A token that would end its header line is refused before anything is
+// sent: it cannot add headers of its own to the request.
+TEST_F(AccountTest, ATokenWithALineBreakSendsNothing) {
+    for (const char* token : {"T\r\nX-Injected: 1", "T\nX-Injected: 1"}) {
+        SCOPED_TRACE(token);
+        AccountService service;
+        service.reply("POST", "/commit", Reply::json({{"ok", 1}}));
+        auto w = worker({{"commit", service.url("/commit")}});
+        w->token = plinth::Token(QString::fromUtf8(token));
+        EXPECT_TRUE(w->checkToken());
+        drainEvents();
+        for (const auto& r : service.requests())
+            EXPECT_FALSE(r.header("X-Injected"));
+        EXPECT_TRUE(service.requests().empty());
+        EXPECT_TRUE(w->codeValue().truthy());
+        w.reset();
+        rec.reset();
+        ownedPage.reset();
+        page = nullptr;
+    }
+}

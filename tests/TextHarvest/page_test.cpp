@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -37,6 +38,25 @@ protected:
                 QCoreApplication::processEvents();
         }
         drainEvents();
+    }
+    // Starts a run over eight pictures in `folder` that take 0.6 s each and
+    // returns once four of them are in work.
+    void clickOverEightSlowPictures(const QString& folder) {
+        host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(50));
+        host->answerAlways(Op::EachFunctionNum, HostAnswer::fromNumber(50));
+        scripted::setReply("*", kReply, 600);
+        for (int i = 1; i <= 8; ++i) {
+            QImage img(8, 8, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            img.save(QDir(folder).filePath(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), "JPG");
+        }
+        page->setFilePath(folder);
+        page->pushButton->click();
+        QElapsedTimer clock;
+        clock.start();
+        while (scripted::calls().size() < 4u && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_EQ(scripted::calls().size(), 4u);
     }
 };
 
@@ -388,20 +408,9 @@ TEST_F(PageTest, StopsAndThePagesEnd) {
         SCOPED_TRACE(road);
         QTemporaryDir tree;
         makePage(road == 1);
-        host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(50));
-        host->answerAlways(Op::EachFunctionNum, HostAnswer::fromNumber(50));
-        scripted::setReply("*", kReply, 600);
-        for (int i = 1; i <= 8; ++i) {
-            QImage img(8, 8, QImage::Format_RGB32);
-            img.fill(Qt::white);
-            img.save(tree.filePath(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), "JPG");
-        }
-        page->setFilePath(tree.path());
-        page->pushButton->click();
+        clickOverEightSlowPictures(tree.path());
         QPointer<TextHarvest::NowThread> worker = page->thread1;
         ASSERT_TRUE(worker);
-        while (scripted::calls().size() < 4u)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (road == 2) {
             // The page goes while four pictures are in work.
             rec.reset();
@@ -426,6 +435,35 @@ TEST_F(PageTest, StopsAndThePagesEnd) {
         }
         EXPECT_EQ(scripted::calls().size(), 4u);
         EXPECT_EQ(QDir(tree.path()).entryList({"*.json"}).size(), 4);
+        scripted::clear();
+    }
+}
+
+// A stop while a replaced run still works stops that run too: the stop
+// stops what recognises, not only the newest worker waiting behind it.
+TEST_F(PageTest, AStopAfterARestartStopsTheOldRunToo) {
+    for (bool byToken : {false, true}) {
+        SCOPED_TRACE(byToken);
+        QTemporaryDir tree;
+        makePage(true);
+        clickOverEightSlowPictures(tree.path());
+        QPointer<TextHarvest::NowThread> first = page->thread1;
+        ASSERT_TRUE(first);
+        page->true_run();
+        QPointer<TextHarvest::NowThread> second = page->thread1;
+        if (byToken)
+            emit page->token_signal();
+        else
+            page->end_thread();
+        while (!second->wait(10))
+            QCoreApplication::processEvents();
+        drainEvents();
+        EXPECT_FALSE(first);
+        EXPECT_EQ(scripted::calls().size(), 4u);
+        EXPECT_EQ(QDir(tree.path()).entryList({"*.json"}).size(), 4);
+        rec.reset();
+        main.reset();
+        page = nullptr;
         scripted::clear();
     }
 }

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -278,7 +280,9 @@ TEST_F(PictureTest, TheMarginsReachTheRequestInOrder) {
 TEST_F(PictureTest, AResultIsSavedCountedAndRecorded) {
     makePage();
     page->token.set(QStringLiteral("T-page-now"));
-    scripted::setReply("*", kReply);
+    // One picture after the other, so the count kept is the later answer.
+    scripted::setReply("0012.jpg", kReply);
+    scripted::setReply("0006.jpg.bak", kReply, 500);
     host->answer(Op::EachFunctionNum, HostAnswer::fromNumber(41));
     const QString pic = picture("r/0012.jpg");
     const QString bak = picture("r/0006.jpg.bak");
@@ -513,4 +517,27 @@ TEST_F(PictureTest, ACountThatIsNoNumberFailsTheLaterPictures) {
     EXPECT_TRUE(rec->named("Ocr_signal").contains("很多"));
     EXPECT_EQ(w->finishList().size(), 4);
     EXPECT_EQ(rec->named("signal1"), QStringList{"运行结束，请检查文件"});
+}
+
+// A stop ends the pictures' waits: those not yet tested are skipped at once,
+// so a stopped run (and a page that goes) does not wait out every picture.
+TEST_F(PictureTest, AStopEndsThePicturesWaits) {
+    makePage();
+    scripted::setReply("*", kReply);
+    for (int i = 1; i <= 8; ++i)
+        picture(QStringLiteral("w/%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+    auto w = makeWorker(path("w"), 50);
+    w->waits.pictureMs = 30000;
+    w->start();
+    QElapsedTimer clock;
+    clock.start();
+    while (page->AllOCR.load() != 8 && clock.elapsed() < 60000)
+        QThread::msleep(5);  // the pool has the pictures
+    ASSERT_EQ(page->AllOCR.load(), 8);
+    w->requestStop();
+    EXPECT_TRUE(w->wait(10000));
+    w->wait();
+    drainEvents();
+    EXPECT_TRUE(scripted::calls().empty());
+    EXPECT_EQ(rec->named("signal1"), QStringList{"\n发生错误"});
 }

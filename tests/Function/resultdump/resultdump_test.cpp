@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using resultdump::src_resultdump;
 using json = nlohmann::ordered_json;
 
@@ -74,3 +79,27 @@ TEST(ResultWriter, FourThreadsAtOnce) {
                       "{\n  \"DetectedText\": \"" + name.toUtf8() + "\"\n}");
         }
 }
+
+#ifndef _WIN32
+// A write that stops half-way (here: the file size limit) leaves no partial
+// result, so the picture is found again; the folder keeps nothing of it.
+TEST(ResultWriter, AFailedWriteLeavesNoHalfResult) {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("0007.json");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        src_resultdump("0007", dir.path(), json{{"DetectedText", std::string(200, 'x')}});
+    } catch (const common::Failure&) {
+        failed = true;
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+#endif

@@ -7,7 +7,7 @@
 #include "modulepath.h"
 #include "passhash.h"
 #include "signin_fixture.h"
-#include "signin_http.h"
+#include "httpcall.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,6 +1,4 @@
-#include "signin_http.h"
-
-#include "settings.h"
+#include "httpcall.h"
 
 #include <QTextCodec>
 #include <QUrl>
@@ -52,7 +50,8 @@ struct Hop {
     QString location;  // set on a redirect
 };
 
-Hop sendOnce(const QByteArray& method, const QString& url, const HttpHeaders& headers, const QByteArray& body) {
+Hop sendOnce(const QByteArray& method, const QString& url, const HttpHeaders& headers, const QByteArray& body,
+             const HttpOptions& options) {
     Hop hop;
     Easy easy;
     if (!easy.handle)
@@ -61,10 +60,13 @@ Hop sendOnce(const QByteArray& method, const QString& url, const HttpHeaders& he
     bool namesContentType = false;
     for (const auto& [name, value] : headers) {
         // A line break would end the header and start others of the peer's choosing.
-        if (breaksHeader(name) || breaksHeader(value))
+        if (breaksHeader(name) || breaksHeader(value)) {
+            hop.reply.error = QStringLiteral("a header holds a line break; the request was not sent");
             return hop;
+        }
         namesContentType = namesContentType || headerIs(name, "Content-Type");
-        easy.headers = curl_slist_append(easy.headers, QByteArray(name + ": " + value).constData());
+        easy.headers = curl_slist_append(easy.headers,
+                                         QByteArray(value.isEmpty() ? name + ":" : name + ": " + value).constData());
     }
     if (!namesContentType)  // libcurl would add one to a POST
         easy.headers = curl_slist_append(easy.headers, "Content-Type:");
@@ -75,8 +77,10 @@ Hop sendOnce(const QByteArray& method, const QString& url, const HttpHeaders& he
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(settings::signInConnectTimeoutMs()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(settings::signInRequestTimeoutMs()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.timeoutMs);
+    char error[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
     if (method == "POST") {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -87,8 +91,9 @@ Hop sendOnce(const QByteArray& method, const QString& url, const HttpHeaders& he
     }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop.reply.body);
-    if (curl_easy_perform(h) != CURLE_OK) {
+    if (const CURLcode done = curl_easy_perform(h); done != CURLE_OK) {
         hop.reply.body.clear();
+        hop.reply.error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(done));
         return hop;
     }
     long status = 0;
@@ -100,7 +105,7 @@ Hop sendOnce(const QByteArray& method, const QString& url, const HttpHeaders& he
     hop.reply.sent = true;
     hop.reply.status = int(status);
     hop.reply.contentType = type ? QByteArray(type) : QByteArray();
-    if (next && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308))
+    if (next && options.followRedirects && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308))
         hop.location = QString::fromUtf8(next);
     return hop;
 }
@@ -122,14 +127,15 @@ QString HttpReply::text() const {
     return codec->toUnicode(body);
 }
 
-HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeaders& headers, const QByteArray& body) {
+HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeaders& headers, const QByteArray& body,
+                   const HttpOptions& options) {
     initCurlOnce();
     QByteArray verb = method;
     QByteArray payload = body;
     HttpHeaders sending = headers;
     QUrl at(url);
     for (int hops = 0; hops <= 30; ++hops) {
-        Hop hop = sendOnce(verb, at.toString(QUrl::FullyEncoded), sending, payload);
+        Hop hop = sendOnce(verb, at.toString(QUrl::FullyEncoded), sending, payload, options);
         if (hop.location.isEmpty())
             return hop.reply;
         const QUrl next = at.resolved(QUrl(hop.location));
@@ -147,7 +153,9 @@ HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeade
         }
         at = next;
     }
-    return HttpReply{};
+    HttpReply tooMany;
+    tooMany.error = QStringLiteral("Maximum (30) redirects followed");
+    return tooMany;
 }
 
 }  // namespace helmstead
