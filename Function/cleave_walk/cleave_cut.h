@@ -27,7 +27,7 @@ bool exists(const QString& path);
 void makeDir(const QString& path);
 
 // True for a name that is one plain file-name component: not empty, not "."
-// or "..", no "/" or "\" and no drive prefix. Names from workbook cells are
+// or "..", no "/", "\" or NUL and no drive prefix. Names from workbook cells are
 // joined into paths only when this holds.
 bool isPlainName(const QString& name);
 

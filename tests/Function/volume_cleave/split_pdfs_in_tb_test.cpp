@@ -196,6 +196,8 @@ TEST_F(SplitByWorkbook, PlainNameRule)
 {
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:x", "/abs"})
         EXPECT_FALSE(cleave_walk::isPlainName(QString::fromUtf8(bad))) << bad;
+    // A NUL (a cell holding "_x0000_") would cut the path at the system call.
+    EXPECT_FALSE(cleave_walk::isPlainName(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
     for (const char* good : {"3-2  存货", ".hidden", "a..b", "报告:附", "1:2"})
         EXPECT_TRUE(cleave_walk::isPlainName(QString::fromUtf8(good))) << good;
 }
