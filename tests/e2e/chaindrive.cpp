@@ -134,7 +134,7 @@ qint64 Chain::recognise(const QString& top, const QString& bottom, const QString
     if (!paceWaits)
         p->waits = TextHarvest::NowThread::Waits{0, 0, 0, 0, 0};
     int done = 0;
-    auto c = QObject::connect(p, &TextHarvest::OcrParameter::OCRSignal, [&](const QString& w) { done += w == u("完成"); });
+    auto c = QObject::connect(p, &TextHarvest::OcrParameter::OCRSignal, p, [&](const QString& w) { done += w == u("完成"); });
     p->ImagetopEdit->setText(top);
     p->ImageBottomEdit->setText(bottom);
     p->ImageLeftEdit->setText(left);
@@ -159,7 +159,7 @@ qint64 Chain::loadResults() {
 qint64 Chain::buildTable(const QString& folder, const QString& level) {
     auto* p = main->OcrTableWidget;
     int ends = 0;
-    auto c = QObject::connect(p, &IndexSheet::OcrTable::AllBtnEnbSignal, [&] { ++ends; });
+    auto c = QObject::connect(p, &IndexSheet::OcrTable::AllBtnEnbSignal, p, [&] { ++ends; });
     QDir().mkpath(folder);
     p->tablePathEdit->setText(folder);
     p->FileDeepEdit->setText(level);
@@ -178,7 +178,7 @@ qint64 Chain::buildTable(const QString& folder, const QString& level) {
 qint64 Chain::split(const QString& out, const QString& moved, bool keepSeparators) {
     auto* p = main->SplitPdfWidget;
     int ends = 0;
-    auto c = QObject::connect(p, &BinderCarve::SplitPdf::btnEnSignal, [&] { ++ends; });
+    auto c = QObject::connect(p, &BinderCarve::SplitPdf::btnEnSignal, p, [&] { ++ends; });
     p->pdfPathEdit->setText(out);
     p->movePathEdit->setText(moved);
     p->checkBox->setChecked(keepSeparators);
