@@ -64,8 +64,7 @@ SplitPdf::SplitPdf(QWidget* communication, const plinth::Token& token) : QWidget
 
 SplitPdf::~SplitPdf() {
     // A worker posts to this page until its thread ends.
-    for (const QPointer<runThread>& old : retired_)
-        delete old.data();  // each waits for its thread
+    retired_.waitAndDeleteAll();
     delete thread1;
 }
 
@@ -107,16 +106,6 @@ void SplitPdf::setFieldsReadOnly(bool readOnly) {
 
 void SplitPdf::warnFailure(const std::exception& e) {
     dialogs.warning(this, QStringLiteral("警告"), helmstead::shownHostFailure(common::errorText(e)));
-}
-
-void SplitPdf::retire(runThread* worker) {
-    if (!worker)
-        return;
-    retired_.removeAll(QPointer<runThread>());
-    retired_ << worker;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (worker->isFinished())  // its finished may have gone out before the connection
-        worker->deleteLater();
 }
 
 void SplitPdf::splitPdf() {
@@ -173,7 +162,7 @@ void SplitPdf::splitPdf() {
 
         plainTextEdit->insertPlainText(QStringLiteral("即将开始处理文档\n"));
         startTime = common::recordStamp();
-        retire(thread1);
+        retired_.add(thread1);
         thread1 = new runThread(this);
         thread1->token = token.get();
         if (auto* main = helmstead::mainWinOf(communication))

@@ -8,6 +8,7 @@
 // option row "splitPdf".
 #include "BinderCarveForm.h"
 #include "PageToken.h"
+#include "RetiredWorkers.h"
 #include "hostvalue.h"
 #include "runThread.h"
 
@@ -79,8 +80,7 @@ public slots:
 private:
     void setFieldsReadOnly(bool readOnly);
     void warnFailure(const std::exception& e);
-    void retire(runThread* worker);
-    QList<QPointer<runThread>> retired_;
+    helmstead::RetiredWorkers retired_;
 };
 
 }  // namespace BinderCarve

@@ -67,27 +67,15 @@ ResultStash::ResultStash(QWidget* communication, const plinth::Token& token, QWi
 
 ResultStash::~ResultStash() {
     // Workers read the page's token until their thread ends.
-    retired_ << thread1;
-    for (const QPointer<RunThread>& worker : retired_) {
-        if (worker) {
-            worker->wait();
-            delete worker.data();
-        }
+    retired_.waitAndDeleteAll();
+    if (thread1) {
+        thread1->wait();
+        delete thread1.data();
     }
 }
 
 std::vector<sqlitedb::Row> ResultStash::get_url(const QString& urlName) const {
     return helmstead::get_url(urlName, urldb);
-}
-
-void ResultStash::retire(RunThread* worker) {
-    if (!worker)
-        return;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (worker->isFinished())
-        worker->deleteLater();
-    retired_.removeAll(QPointer<RunThread>());
-    retired_ << worker;
 }
 
 void ResultStash::startWork() {
@@ -140,7 +128,7 @@ void ResultStash::startWork() {
 
     common::printLine(u("启动线程"));
     startTime = common::recordStamp();
-    retire(thread1);
+    retired_.add(thread1);
     thread1 = new RunThread(this, grandParent);
     thread1->root_path = OcrPath;
     thread1->loadStartTime = startTime;

@@ -8,6 +8,7 @@
 // signals and change the widgets here, on the GUI thread.
 #include "ResultStashForm.h"
 #include "PageToken.h"
+#include "RetiredWorkers.h"
 #include "hostvalue.h"
 #include "sqlitedb.h"
 #include "timetext.h"
@@ -78,8 +79,7 @@ public slots:
 
 private:
     // Keeps a replaced worker until its thread has ended.
-    void retire(RunThread* worker);
-    QList<QPointer<RunThread>> retired_;
+    helmstead::RetiredWorkers retired_;
 };
 
 }  // namespace ResultStash

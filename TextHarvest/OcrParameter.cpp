@@ -63,17 +63,16 @@ OcrParameter::OcrParameter(QWidget* communication, const plinth::Token& token, Q
 
 OcrParameter::~OcrParameter() {
     // No worker outlives the page it reports to.
-    std::vector<QPointer<QThread>> workers = retired_;
-    workers.push_back(thread1.data());
-    workers.push_back(picthread.data());
-    for (const auto& w : workers)
-        if (auto* run = qobject_cast<NowThread*>(w.data()))
-            run->requestStop();
-    for (const auto& w : workers)
+    std::vector<QThread*> current;
+    for (QThread* w : {static_cast<QThread*>(thread1.data()), static_cast<QThread*>(picthread.data())})
         if (w)
-            w->wait();
-    for (const auto& w : workers)
-        delete w.data();
+            current.push_back(w);
+    stopRuns();
+    retired_.waitAndDeleteAll();
+    for (QThread* w : current)
+        w->wait();
+    for (QThread* w : current)
+        delete w;
 }
 
 void OcrParameter::updateView() {
@@ -169,8 +168,8 @@ void OcrParameter::closeMain() {}
 
 void OcrParameter::stopRuns() {
     // A replaced run may still be the one recognising: the newest waits for it.
-    for (const auto& w : retired_)
-        if (auto* run = qobject_cast<NowThread*>(w.data()))
+    for (QThread* w : retired_.live())
+        if (auto* run = qobject_cast<NowThread*>(w))
             run->requestStop();
     if (thread1)
         thread1->requestStop();
@@ -226,17 +225,6 @@ void OcrParameter::startOcr() {
     }
 }
 
-void OcrParameter::retire(QThread* worker) {
-    if (!worker)
-        return;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (worker->isFinished())
-        worker->deleteLater();
-    retired_.erase(std::remove_if(retired_.begin(), retired_.end(), [](const QPointer<QThread>& p) { return !p; }),
-                   retired_.end());
-    retired_.push_back(worker);
-}
-
 void OcrParameter::true_run() {
     bool started = false;
     try {
@@ -249,7 +237,7 @@ void OcrParameter::true_run() {
             view_.startTime = common::recordStamp();
         }
         auto* worker = new NowThread(user, root, this, 4, token.get(), host());
-        retire(thread1.data());
+        retired_.add(thread1.data());
         thread1 = worker;
         common::printLine(QStringLiteral("可以的OCR数量"));
         common::printLine(OcrNum.text());
@@ -307,7 +295,7 @@ void OcrParameter::browseOImages() {
     if (auto* main = helmstead::mainWinOf(communication))
         emit main->OcrParamSignal();
     auto* worker = new PicThread(this);
-    retire(picthread.data());
+    retired_.add(picthread.data());
     picthread = worker;
     worker->FilePath = filePath();
     worker->start();

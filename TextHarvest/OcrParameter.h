@@ -12,6 +12,7 @@
 #include "HarvestSetupForm.h"
 #include "NowThread.h"
 #include "PageToken.h"
+#include "RetiredWorkers.h"
 #include "hostvalue.h"
 
 #include <QPointer>
@@ -112,7 +113,6 @@ protected:
 private:
     plinth::FunctionObject* host() const;
     void completeBar();
-    void retire(QThread* worker);
     // Stops the current run and every replaced one still working.
     void stopRuns();
     void updateView();
@@ -121,7 +121,7 @@ private:
     QString FilePath;
     QString OCRtoken;
     PageView view_;
-    std::vector<QPointer<QThread>> retired_;
+    helmstead::RetiredWorkers retired_;
 };
 
 }  // namespace TextHarvest
