@@ -105,7 +105,7 @@ void SplitPdf::setFieldsReadOnly(bool readOnly) {
 }
 
 void SplitPdf::warnFailure(const std::exception& e) {
-    dialogs.warning(this, QStringLiteral("警告"), helmstead::shownHostFailure(common::errorText(e)));
+    dialogs.warning(this, QStringLiteral("警告"), pagekit::shownHostFailure(common::errorText(e)));
 }
 
 void SplitPdf::splitPdf() {
@@ -117,10 +117,10 @@ void SplitPdf::splitPdf() {
         common::printTrace(e);  // a store that cannot be written does not stop a run
     }
 
-    plinth::FunctionObject* entry = helmstead::entryOf(communication);
+    plinth::FunctionObject* entry = pagekit::entryOf(communication);
     try {
         if (!entry)
-            throw helmstead::noEntryFailure();
+            throw pagekit::noEntryFailure();
         entry->CheckToken(token.get());  // the run checks the answer itself
     } catch (const std::exception& e) {
         setFieldsReadOnly(false);
@@ -165,7 +165,7 @@ void SplitPdf::splitPdf() {
         retired_.add(thread1);
         thread1 = new runThread(this);
         thread1->token = token.get();
-        if (auto* main = helmstead::mainWinOf(communication))
+        if (auto* main = pagekit::mainWinOf(communication))
             emit main->DividerHuntSignal();
         thread1->oldPath = DividerHuntOldPath;
         thread1->savePath = DividerHuntSavaPath;
@@ -207,7 +207,7 @@ void SplitPdf::FinishThread() {
 }
 
 void SplitPdf::closeMain() {
-    common::printLine(helmstead::mainWinOf(communication) ? QStringLiteral("这是关闭界面的信号")
+    common::printLine(pagekit::mainWinOf(communication) ? QStringLiteral("这是关闭界面的信号")
                                                            : QStringLiteral("程序单独执行"));
 }
 

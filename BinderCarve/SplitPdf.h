@@ -42,7 +42,7 @@ public:
     ~SplitPdf() override;
 
     QWidget* communication = nullptr;  // the main window
-    helmstead::PageToken token;        // checked at a start, handed to the run
+    pagekit::PageToken token;        // checked at a start, handed to the run
     // Set by the main window when a run starts.
     QString DividerHuntOldPath;
     QString DividerHuntSavaPath;
@@ -80,7 +80,7 @@ public slots:
 private:
     void setFieldsReadOnly(bool readOnly);
     void warnFailure(const std::exception& e);
-    helmstead::RetiredWorkers retired_;
+    pagekit::RetiredWorkers retired_;
 };
 
 }  // namespace BinderCarve

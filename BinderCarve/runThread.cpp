@@ -65,7 +65,7 @@ void runThread::waitEnded() {
 }
 
 std::vector<sqlitedb::Row> runThread::get_url(const QString& urlName) const {
-    return helmstead::get_url(urlName, urldb);
+    return pagekit::get_url(urlName, urldb);
 }
 
 void runThread::run() {
@@ -88,11 +88,11 @@ void runThread::run() {
         log_file_name = QStringLiteral("./log/切分PDF功能运行日志_") + start_time + QStringLiteral(".txt");
         try {
             if (!entry)
-                throw helmstead::noEntryFailure();
+                throw pagekit::noEntryFailure();
             run_code = entry->CheckToken(token);
         } catch (const std::exception& e) {
             common::printTrace(e);
-            emit page->textSignal(helmstead::shownHostFailure(common::errorText(e)) + QLatin1Char('\n'));
+            emit page->textSignal(pagekit::shownHostFailure(common::errorText(e)) + QLatin1Char('\n'));
             emit page->btnEnSignal();
             emit page->WidgetColorSignal(QStringLiteral("fail"));
             return;

@@ -142,7 +142,7 @@ void DividerHuntPic::ChangeProcessBar(double num) {
 }
 
 void DividerHuntPic::closeMain() {
-    if (auto* main = helmstead::mainWinOf(communication))
+    if (auto* main = pagekit::mainWinOf(communication))
         emit main->Auto_token_signal();
 }
 

@@ -54,7 +54,7 @@ public:
     static std::function<int()> defaultProcessorCount;
 
     QWidget* communication = nullptr;  // the main window
-    helmstead::PageToken token;        // checked at a start, sent with the usage record
+    pagekit::PageToken token;        // checked at a start, sent with the usage record
     QWidget* grandParent = nullptr;    // the entry: CheckToken, FunctionLog
     QString user;
     runThread* thread1 = nullptr;  // the latest run's worker

@@ -47,13 +47,13 @@ QString defaultSheetsiftPath() {
 runThread::runThread(DividerHuntPic* communication) : communication(communication) {
     const QString folder = libraryFolder();
     common::printLine(folder);
-    urldb = helmstead::urldbPathFor(folder);
+    urldb = pagekit::urldbPathFor(folder);
 }
 
 runThread::~runThread() = default;
 
 std::vector<sqlitedb::Row> runThread::get_url(const QString& urlName) const {
-    return helmstead::get_url(urlName, urldb);
+    return pagekit::get_url(urlName, urldb);
 }
 
 void runThread::fail() { emit communication->WidgetColorSignal(QStringLiteral("fail")); }

@@ -65,7 +65,7 @@ Page* placed(Page* page, int baseY, int offsetY) {
 
 }  // namespace
 
-MainWin::MainWin(QWidget* communication, const plinth::Token& token) : MainWinSignals(communication) {
+MainWin::MainWin(QWidget* communication, const plinth::Token& token) : pagekit::MainWinSignals(communication) {
     this->token = token;
     this->communication = communication;
     say("这是自动化参数界面中各个界面返回token值");

@@ -34,7 +34,7 @@ namespace helmstead {
 // "btn1" (small browse buttons) and "btn2" (large action buttons).
 extern const char style[];
 
-class MainWin : public MainWinSignals {
+class MainWin : public pagekit::MainWinSignals {
     Q_OBJECT
 public:
     explicit MainWin(QWidget* communication = nullptr, const plinth::Token& token = QString());

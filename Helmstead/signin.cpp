@@ -18,6 +18,12 @@
 
 namespace helmstead {
 
+using pagekit::get_url;
+using pagekit::HttpHeaders;
+using pagekit::HttpOptions;
+using pagekit::HttpReply;
+using pagekit::httpSend;
+
 namespace {
 
 // The installation's time limits; redirects followed by our own rules.

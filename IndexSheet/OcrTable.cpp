@@ -168,7 +168,7 @@ QString OcrTable::fileDeepText() const {
 }
 
 std::vector<sqlitedb::Row> OcrTable::get_url(const QString& urlName) const {
-    return helmstead::get_url(urlName, urldb);
+    return pagekit::get_url(urlName, urldb);
 }
 
 void OcrTable::setPtextEdit(const QString& text) { PtextEdit->insertPlainText(text); }
@@ -176,7 +176,7 @@ void OcrTable::setPtextEdit(const QString& text) { PtextEdit->insertPlainText(te
 void OcrTable::tokenSignalFun() { common::printLine(QString::fromUtf8("这是token过期触发的信号")); }
 
 void OcrTable::TablePath(const QString& word) {
-    if (auto* main = helmstead::mainWinOf(communication))
+    if (auto* main = pagekit::mainWinOf(communication))
         emit main->OcrTablePathSignal(word);
 }
 
@@ -263,14 +263,14 @@ void OcrTable::startRun(const QString& caption) {
 
     plinth::HostAnswer answer;
     try {
-        plinth::FunctionObject* entry = helmstead::entryOf(communication);
+        plinth::FunctionObject* entry = pagekit::entryOf(communication);
         if (!entry)
-            throw helmstead::noEntryFailure();
+            throw pagekit::noEntryFailure();
         answer = entry->CheckToken(token.get());
     } catch (const std::exception& e) {
         const QString text = common::errorText(e);
         seams().warning(this, QString::fromUtf8("警告"),
-                        helmstead::shownHostFailure(text));
+                        pagekit::shownHostFailure(text));
         return;
     }
     run_code = answer.truthy();

@@ -81,7 +81,7 @@ public:
     std::vector<sqlitedb::Row> get_url(const QString& urlName) const;
 
     QWidget* communication = nullptr;  // the main window
-    helmstead::PageToken token;        // checked at a start, sent with records
+    pagekit::PageToken token;        // checked at a start, sent with records
     std::optional<QStringList> newdraftTable;  // the last start's flattened catalogue
     bool run_code = true;              // the last token check's answer
     RunThread* thread1 = nullptr;      // the last start's worker

@@ -333,7 +333,7 @@ void RunThread::sendRecord(int success, int count, const QString& note) {
                                                {"切分层级", FileNum}};
         const QString paramsText = common::asciiJson(params);
         endTime = common::recordStamp();
-        plinth::FunctionObject* entry = helmstead::entryOf(communication->communication);
+        plinth::FunctionObject* entry = pagekit::entryOf(communication->communication);
         if (!entry)
             throw plinth::HostError(u(kNoHostText));
         entry->FunctionLog(kUsageRecord, communication->token.get(), paramsText, success, count, startTime_, endTime,

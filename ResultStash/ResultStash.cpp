@@ -75,7 +75,7 @@ ResultStash::~ResultStash() {
 }
 
 std::vector<sqlitedb::Row> ResultStash::get_url(const QString& urlName) const {
-    return helmstead::get_url(urlName, urldb);
+    return pagekit::get_url(urlName, urldb);
 }
 
 void ResultStash::startWork() {
@@ -96,12 +96,12 @@ void ResultStash::startWork() {
     try {
         plinth::FunctionObject* host = plinth::functionObjectOf(grandParent);
         if (!host)
-            throw helmstead::noEntryFailure();
+            throw pagekit::noEntryFailure();
         run_code = host->CheckToken(token.get()).truthy() ? 1 : 0;
     } catch (const std::exception& e) {
         const QString text = common::errorText(e);
         showBox({BoxRequest::Kind::Warning, this, u("警告"),
-                 helmstead::shownHostFailure(text)});
+                 pagekit::shownHostFailure(text)});
         emit ReloadbtnSignal();
         return;
     }
@@ -116,7 +116,7 @@ void ResultStash::startWork() {
 
     warn_code();
     emit WidgetColorSignal(QString());
-    if (helmstead::MainWinSignals* main = helmstead::mainWinOf(communication)) {
+    if (pagekit::MainWinSignals* main = pagekit::mainWinOf(communication)) {
         common::printLine(QString());
         emit main->ResultStashSignal();
     }

@@ -41,7 +41,7 @@ public:
 
     QWidget* communication = nullptr;  // the main window
     QWidget* grandParent = nullptr;    // the entry
-    helmstead::PageToken token;        // checked at a start; read by the worker's records
+    pagekit::PageToken token;        // checked at a start; read by the worker's records
     QString OcrPath;                   // the picture folder (the main window sets it)
     int OCRStatus = 0;                 // 1 while a recognition run is under way
     int run_code = 1;                  // the token check's answer, then the user's (1 go, 0 no go)
@@ -79,7 +79,7 @@ public slots:
 
 private:
     // Keeps a replaced worker until its thread has ended.
-    helmstead::RetiredWorkers retired_;
+    pagekit::RetiredWorkers retired_;
 };
 
 }  // namespace ResultStash

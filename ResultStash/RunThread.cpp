@@ -178,7 +178,7 @@ void RunThread::run() {
 }
 
 std::vector<sqlitedb::Row> RunThread::get_url(const QString& urlName) const {
-    return helmstead::get_url(urlName, urldb);
+    return pagekit::get_url(urlName, urldb);
 }
 
 void RunThread::appendLog(const QString& text) {

@@ -42,7 +42,7 @@ void ensureLogFolder() {
 
 plinth::FunctionObject& hostOf(plinth::FunctionObject* entry) {
     if (!entry)
-        throw helmstead::noEntryFailure();
+        throw pagekit::noEntryFailure();
     return *entry;
 }
 
@@ -170,7 +170,7 @@ void NowThread::run() {
                 code = HostAnswer::fromNumber(0);
             }
             emit communication->WidgetColorSignal(QStringLiteral("fail"));
-            emit communication->signal1(helmstead::shownHostFailure(common::errorText(e)));
+            emit communication->signal1(pagekit::shownHostFailure(common::errorText(e)));
             return;
         }
         bool go;
@@ -456,7 +456,7 @@ void NowThread::retry(const QString& jpgFilePath) {
 std::vector<sqlitedb::Row> NowThread::get_url(const QString& urlName) {
     if (urldb.isEmpty())
         FOLVANE_FAIL(QStringLiteral("未设置url.db路径"));
-    return helmstead::get_url(urlName, urldb);
+    return pagekit::get_url(urlName, urldb);
 }
 
 namespace {
@@ -488,7 +488,7 @@ void NowThread::accountRetries(const QString& url, const QByteArray& body) {
 
 bool NowThread::checkToken() {
     try {
-        urldb = helmstead::urldbPathFor(moduleFolder.isEmpty() ? common::moduleFolderOf(reinterpret_cast<const void*>(&moduleAnchor))
+        urldb = pagekit::urldbPathFor(moduleFolder.isEmpty() ? common::moduleFolderOf(reinterpret_cast<const void*>(&moduleAnchor))
                                                                : moduleFolder);
         if (!QFileInfo::exists(urldb)) {
             emit communication->signal1(QStringLiteral("保存URl表不存在"));
@@ -516,7 +516,7 @@ bool NowThread::checkToken() {
 
 bool NowThread::checkOcrNum() {
     try {
-        urldb = helmstead::urldbPathFor(moduleFolder.isEmpty() ? common::moduleFolderOf(reinterpret_cast<const void*>(&moduleAnchor))
+        urldb = pagekit::urldbPathFor(moduleFolder.isEmpty() ? common::moduleFolderOf(reinterpret_cast<const void*>(&moduleAnchor))
                                                                : moduleFolder);
         if (!QFileInfo::exists(urldb)) {
             emit communication->signal1(QStringLiteral("保存URl表不存在"));

@@ -119,12 +119,12 @@ plinth::FunctionObject* OcrParameter::host() const { return plinth::functionObje
 std::vector<sqlitedb::Row> OcrParameter::get_url(const QString& urlName) {
     if (urldb.isEmpty())
         FOLVANE_FAIL(QStringLiteral("未设置url.db路径"));
-    return helmstead::get_url(urlName, urldb);
+    return pagekit::get_url(urlName, urldb);
 }
 
 void OcrParameter::OCRingFunction(const QString& word) {
     // Without a main window there is nobody to tell.
-    if (auto* main = helmstead::mainWinOf(communication))
+    if (auto* main = pagekit::mainWinOf(communication))
         emit main->OCRSignal(word);
 }
 
@@ -176,7 +176,7 @@ void OcrParameter::stopRuns() {
 }
 
 void OcrParameter::check_token() {
-    if (!helmstead::mainWinOf(communication))
+    if (!pagekit::mainWinOf(communication))
         return;
     stopRuns();
 }
@@ -190,7 +190,7 @@ void OcrParameter::end_thread() {
 
 void OcrParameter::startOcr() {
     ResultStash = 0;
-    if (auto* main = helmstead::mainWinOf(communication)) {
+    if (auto* main = pagekit::mainWinOf(communication)) {
         common::printLine(QStringLiteral("从切分PDF隔页界面中获取参数"));
         emit main->OcrParamSignal();
     }
@@ -201,7 +201,7 @@ void OcrParameter::startOcr() {
     try {
         OcrNum = hostOf(host()).GetFunNum(QStringLiteral("OCR"), signIn);
     } catch (const std::exception& e) {
-        warningBox(this, QStringLiteral("警告"), helmstead::shownHostFailure(common::errorText(e)));
+        warningBox(this, QStringLiteral("警告"), pagekit::shownHostFailure(common::errorText(e)));
         return;
     }
     common::printLine(OcrNum.text());
@@ -209,7 +209,7 @@ void OcrParameter::startOcr() {
     try {
         signedIn = hostOf(host()).CheckToken(signIn).truthy();
     } catch (const std::exception& e) {
-        warningBox(this, QStringLiteral("警告"), helmstead::shownHostFailure(common::errorText(e)));
+        warningBox(this, QStringLiteral("警告"), pagekit::shownHostFailure(common::errorText(e)));
         return;
     }
     if (!signedIn) {
@@ -281,9 +281,9 @@ void OcrParameter::ThreadFinished() {
 
 void OcrParameter::showEvent(QShowEvent* event) {
     try {
-        if (!helmstead::mainWinOf(communication))
+        if (!pagekit::mainWinOf(communication))
             throw plinth::HostError(QStringLiteral("没有主窗口，无法获取OCRtoken"));
-        plinth::FunctionObject* entry = helmstead::entryOf(communication);
+        plinth::FunctionObject* entry = pagekit::entryOf(communication);
         setOCRtoken(hostOf(entry).GetFunctionToken(token.get(), 4));
     } catch (const std::exception& e) {
         warningBox(this, QStringLiteral("警告"), common::errorText(e));
@@ -292,7 +292,7 @@ void OcrParameter::showEvent(QShowEvent* event) {
 }
 
 void OcrParameter::browseOImages() {
-    if (auto* main = helmstead::mainWinOf(communication))
+    if (auto* main = pagekit::mainWinOf(communication))
         emit main->OcrParamSignal();
     auto* worker = new PicThread(this);
     retired_.add(picthread.data());

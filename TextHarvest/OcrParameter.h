@@ -58,7 +58,7 @@ public:
 
     QWidget* communication = nullptr;  // the main window
     QWidget* grandParent = nullptr;    // the entry
-    helmstead::PageToken token;        // checked at a start, handed to the run
+    pagekit::PageToken token;        // checked at a start, handed to the run
     QString user;
     plinth::HostAnswer OcrNum;         // the remaining count as the host gave it
     int ResultStash = 1;               // pictures counted by the progress bar
@@ -121,7 +121,7 @@ private:
     QString FilePath;
     QString OCRtoken;
     PageView view_;
-    helmstead::RetiredWorkers retired_;
+    pagekit::RetiredWorkers retired_;
 };
 
 }  // namespace TextHarvest

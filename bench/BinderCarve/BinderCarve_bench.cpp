@@ -113,9 +113,9 @@ Timing viaPage(const Job& job, bool& ok, bool splitting = true) {
     auto host = std::make_shared<plinth::LocalHost>(1000, QStringLiteral("svc"), job.root + QStringLiteral("/usage.txt"));
     Entry entry;
     entry.setHostServices(host);
-    helmstead::MainWinSignals main(&entry);
+    pagekit::MainWinSignals main(&entry);
     BinderCarve::SplitPdf page(&main, host->issueToken());
-    QObject::connect(&main, &helmstead::MainWinSignals::DividerHuntSignal, [&] {
+    QObject::connect(&main, &pagekit::MainWinSignals::DividerHuntSignal, [&] {
         page.DividerHuntOldPath = src;
         page.DividerHuntSavaPath = page.pdfPathEdit->text();
         page.TablePath = book;

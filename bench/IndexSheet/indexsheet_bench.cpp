@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     auto host = std::make_shared<plinth::LocalHost>(1000, QStringLiteral("svc"), work.filePath("usage.txt"));
     Entry entry;
     entry.setHostServices(host);
-    auto* main = new helmstead::MainWinSignals(&entry);
+    auto* main = new pagekit::MainWinSignals(&entry);
     auto* page = new IndexSheet::OcrTable(main, host->issueToken());
     page->tablePathEdit->setText(work.filePath("out"));
     const Columns columns = sortedColumns();

@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
     auto host = std::make_shared<plinth::LocalHost>(1000, QString(), QDir(work).filePath("usage.txt"));
     Entry entry;
     entry.setHostServices(host);
-    helmstead::MainWinSignals main(&entry);
+    pagekit::MainWinSignals main(&entry);
     ResultStash::ResultStash page(&main, host->issueToken(), &entry);
-    QObject::connect(&main, &helmstead::MainWinSignals::ResultStashSignal, [&] { page.OcrPath = root; });
+    QObject::connect(&main, &pagekit::MainWinSignals::ResultStashSignal, [&] { page.OcrPath = root; });
     ResultStash::setBoxHook([](const ResultStash::BoxRequest&) { return QMessageBox::Yes; });
     page.show();
 

@@ -50,7 +50,7 @@ public:
         QDir::setCurrent(work.path());
         host = std::make_shared<plinth::ScriptedHost>();
         entry.setHostServices(host);
-        QObject::connect(&main, &helmstead::MainWinSignals::DividerHuntSignal, [this] {
+        QObject::connect(&main, &pagekit::MainWinSignals::DividerHuntSignal, [this] {
             page->DividerHuntOldPath = relayOld;
             page->DividerHuntSavaPath = relaySave.isNull() ? page->pdfPathEdit->text() : relaySave;
             page->TablePath = relayTable;
@@ -144,7 +144,7 @@ public:
     QString previous;
     std::shared_ptr<plinth::ScriptedHost> host;
     Entry entry;
-    helmstead::MainWinSignals main{&entry};
+    pagekit::MainWinSignals main{&entry};
     std::unique_ptr<BinderCarve::SplitPdf> page;
     // What the fake main window copies into the page at a start (a null
     // save path: the page's own output field).

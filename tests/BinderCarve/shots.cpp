@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
     auto host = std::make_shared<plinth::ScriptedHost>();
     Entry entry;
     entry.setHostServices(host);
-    helmstead::MainWinSignals main(&entry);
+    pagekit::MainWinSignals main(&entry);
     BinderCarve::SplitPdf page(&main, QStringLiteral("token"));
-    QObject::connect(&main, &helmstead::MainWinSignals::DividerHuntSignal, [&] {
+    QObject::connect(&main, &pagekit::MainWinSignals::DividerHuntSignal, [&] {
         page.DividerHuntOldPath = work.filePath(QStringLiteral("src"));
         page.DividerHuntSavaPath = page.pdfPathEdit->text();
         page.TablePath = work.filePath(QStringLiteral("表.xlsx"));

@@ -288,10 +288,10 @@ TEST_F(PageTest, FolderChoosers) {
 }
 
 TEST_F(PageTest, CloseMainReachesTheMainWindow) {
-    helmstead::MainWinSignals main(entry.get());
+    pagekit::MainWinSignals main(entry.get());
     DividerHuntPic pageOnMain(&main, plinth::Token("t"), entry.get());
     int relayed = 0;
-    QObject::connect(&main, &helmstead::MainWinSignals::Auto_token_signal, [&] { ++relayed; });
+    QObject::connect(&main, &pagekit::MainWinSignals::Auto_token_signal, [&] { ++relayed; });
     emit pageOnMain.child_token_signal();
     EXPECT_EQ(relayed, 1);
     EXPECT_EQ(pageOnMain.communication, &main);

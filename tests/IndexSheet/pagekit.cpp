@@ -61,8 +61,8 @@ void PageTest::SetUp() {
     host_ = std::make_shared<plinth::ScriptedHost>();
     entry_ = std::make_unique<Entry>();
     entry_->setHostServices(host_);
-    main_ = new helmstead::MainWinSignals(entry_.get());
-    QObject::connect(main_, &helmstead::MainWinSignals::OcrTablePathSignal,
+    main_ = new pagekit::MainWinSignals(entry_.get());
+    QObject::connect(main_, &pagekit::MainWinSignals::OcrTablePathSignal,
                      [this](const QString& p) { relayed_ << p; });
 }
 

@@ -79,7 +79,7 @@ public:
     QString old_;
     std::shared_ptr<plinth::ScriptedHost> host_;
     std::unique_ptr<Entry> entry_;
-    helmstead::MainWinSignals* main_ = nullptr;
+    pagekit::MainWinSignals* main_ = nullptr;
     IndexSheet::OcrTable* page_ = nullptr;
     Events events_;
     QStringList relayed_;  // paths the main window was given

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     auto host = std::make_shared<plinth::ScriptedHost>();
     Entry entry;
     entry.setHostServices(host);
-    auto* main = new helmstead::MainWinSignals(&entry);
+    auto* main = new pagekit::MainWinSignals(&entry);
     auto* page = new IndexSheet::OcrTable(main, QStringLiteral("token"));
     page->resize(890, 472);
     bool ok = shot(*page, folder, "restored");

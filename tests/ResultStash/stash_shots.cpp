@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
     auto host = std::make_shared<plinth::ScriptedHost>();
     Entry entry;
     entry.setHostServices(host);
-    helmstead::MainWinSignals main(&entry);
+    pagekit::MainWinSignals main(&entry);
     auto* page = new ResultStash::ResultStash(&main, plinth::Token(QStringLiteral("tok")), &entry);
     QString folder;
-    QObject::connect(&main, &helmstead::MainWinSignals::ResultStashSignal, [&] { page->OcrPath = folder; });
+    QObject::connect(&main, &pagekit::MainWinSignals::ResultStashSignal, [&] { page->OcrPath = folder; });
     ResultStash::setBoxHook([](const ResultStash::BoxRequest& r) {
         return r.kind == ResultStash::BoxRequest::Kind::Question ? QMessageBox::Yes : QMessageBox::Ok;
     });

@@ -99,7 +99,7 @@ protected:
         QDir::setCurrent(work_.path());
         entry.setHostServices(host);
         page = new ResultStash::ResultStash(&main, plinth::Token(u("tok-1")), &entry);
-        QObject::connect(&main, &helmstead::MainWinSignals::ResultStashSignal, [this] {
+        QObject::connect(&main, &pagekit::MainWinSignals::ResultStashSignal, [this] {
             ++relays;
             page->OcrPath = pictureFolder;
         });
@@ -161,7 +161,7 @@ protected:
     QString old_;
     std::shared_ptr<plinth::ScriptedHost> host = std::make_shared<plinth::ScriptedHost>();
     Entry entry;
-    helmstead::MainWinSignals main{&entry};
+    pagekit::MainWinSignals main{&entry};
     ResultStash::ResultStash* page = nullptr;
     QString pictureFolder = work_.filePath("pics");
     int relays = 0;

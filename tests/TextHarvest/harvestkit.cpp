@@ -92,7 +92,7 @@ void HarvestTest::TearDown() {
 
 void HarvestTest::makePage(bool withMainWindow) {
     if (withMainWindow) {
-        main = std::make_unique<helmstead::MainWinSignals>(entry.get());
+        main = std::make_unique<pagekit::MainWinSignals>(entry.get());
         main->communication = entry.get();
         page = new TextHarvest::OcrParameter(main.get(), QStringLiteral("T-page"), entry.get());
     } else {

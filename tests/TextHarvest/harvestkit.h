@@ -64,7 +64,7 @@ protected:
     QString oldCwd;
     std::shared_ptr<plinth::ScriptedHost> host;
     std::unique_ptr<Entry> entry;
-    std::unique_ptr<helmstead::MainWinSignals> main;
+    std::unique_ptr<pagekit::MainWinSignals> main;
     TextHarvest::OcrParameter* page = nullptr;
     std::unique_ptr<TextHarvest::OcrParameter> ownedPage;
     std::unique_ptr<Recorder> rec;

@@ -129,7 +129,7 @@ TEST_F(PageTest, TheRunStateWordGoesToTheMainWindowOnly) {
     ownedPage.reset();
     rec.reset();
     makePage(true);
-    QSignalSpy relayed(main.get(), &helmstead::MainWinSignals::OCRSignal);
+    QSignalSpy relayed(main.get(), &pagekit::MainWinSignals::OCRSignal);
     emit page->OCRSignal("开始");
     ASSERT_EQ(relayed.size(), 1);
     EXPECT_EQ(relayed[0][0].toString(), "开始");
@@ -208,13 +208,13 @@ TEST_F(PageTest, StartRefusalsAndCounts) {
 TEST_F(PageTest, ARunFromTheButton) {
     makePage(true);
     QString handed = path("p");
-    QObject::connect(main.get(), &helmstead::MainWinSignals::OcrParamSignal, page, [&] { page->setFilePath(handed); });
+    QObject::connect(main.get(), &pagekit::MainWinSignals::OcrParamSignal, page, [&] { page->setFilePath(handed); });
     host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(5));
     host->answerAlways(Op::EachFunctionNum, HostAnswer::fromNumber(4));
     scripted::setReply("*", kReply);
     picture("p/0001.jpg");
     page->QtextEdit->setPlainText("old");
-    QSignalSpy words(main.get(), &helmstead::MainWinSignals::OCRSignal);
+    QSignalSpy words(main.get(), &pagekit::MainWinSignals::OCRSignal);
     startAndFinish();
     EXPECT_EQ(page->thread1->root_path, handed);
     EXPECT_TRUE(QFileInfo::exists(path("p/0001.json")));
@@ -234,7 +234,7 @@ TEST_F(PageTest, ARunFromTheButton) {
 // both give the button back and unlock the results page.
 TEST_F(PageTest, NoLockedPage) {
     makePage(true);
-    QSignalSpy words(main.get(), &helmstead::MainWinSignals::OCRSignal);
+    QSignalSpy words(main.get(), &pagekit::MainWinSignals::OCRSignal);
     host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(5));
     TextHarvest::setPicSizeThreshold(3);
     file("p/0001.jpg", "undecodable");
@@ -261,7 +261,7 @@ TEST_F(PageTest, NoLockedPage) {
 // twice, and only the second run's end unlocks the results page.
 TEST_F(PageTest, ARestartWhileTheOldWorkerRuns) {
     makePage(true);
-    QSignalSpy words(main.get(), &helmstead::MainWinSignals::OCRSignal);
+    QSignalSpy words(main.get(), &pagekit::MainWinSignals::OCRSignal);
     host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(5));
     host->answerAlways(Op::EachFunctionNum, HostAnswer::fromNumber(5));
     scripted::setReply("*", kReply, 400);

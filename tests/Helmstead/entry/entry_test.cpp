@@ -298,7 +298,7 @@ TEST_F(Entry, TheEntryHoldsTheMainWindowInItsScrollArea) {
     EXPECT_NE(e->MainWin->parentWidget(), e.get());
     EXPECT_EQ(e->MainWin->token, QString("t"));
     // The pages that reach the host through the main window find this entry.
-    EXPECT_EQ(helmstead::entryOf(e->MainWin->OcrTableWidget->communication),
+    EXPECT_EQ(pagekit::entryOf(e->MainWin->OcrTableWidget->communication),
               static_cast<plinth::FunctionObject*>(e.get()));
 
     const QStringList banner = e->description.split('\n');
@@ -330,7 +330,7 @@ TEST_F(Entry, PagesGoWhileTheEntryAndTheMainWindowAreWhole) {
     for (const QWidget* page : pages)
         QObject::connect(page, &QObject::destroyed, [&, raw, main] {
             plinth::FunctionObject* direct = plinth::functionObjectOf(raw);
-            plinth::FunctionObject* viaMain = helmstead::entryOf(main);
+            plinth::FunctionObject* viaMain = pagekit::entryOf(main);
             if (direct == static_cast<plinth::FunctionObject*>(raw) && viaMain == direct &&
                 direct->CheckToken(QString("t")).truthy())
                 ++reached;
@@ -383,7 +383,7 @@ namespace {
 // sends its last usage record while the page waits for it at closing.
 class LastRecordOnClose : public QWidget {
 public:
-    explicit LastRecordOnClose(QWidget* mainWin) : QWidget(mainWin), host_(helmstead::entryOf(mainWin)) {}
+    explicit LastRecordOnClose(QWidget* mainWin) : QWidget(mainWin), host_(pagekit::entryOf(mainWin)) {}
     ~LastRecordOnClose() override { host_->FunctionLog(318, Token(QString("t")), "{}", 1, 1, "", "", ""); }
 
 private:

@@ -381,7 +381,7 @@ TEST(HostIdent, TheHardwareAddressIsTwelveLowerCaseDigits) {
 }
 
 TEST(SignInHttp, TheBodyIsDecodedByItsCharsetElseUtf8) {
-    helmstead::HttpReply r;
+    pagekit::HttpReply r;
     r.body = QByteArray::fromHex("c7ebc4facfc8b5c7c2bc");
     r.contentType = "text/plain;charset=gbk";
     EXPECT_EQ(r.text(), u("请您先登录"));

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-using helmstead::get_url;
-using helmstead::urldbPathFor;
+using pagekit::get_url;
+using pagekit::urldbPathFor;
 
 static QString makeUrlDb(const QTemporaryDir& dir) {
     const QString path = dir.filePath("url.db");
@@ -78,16 +78,16 @@ TEST(MainWinSignals, APageReachesTheHostThroughItsMainWindow) {
     char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
     Entry entry;
-    helmstead::MainWinSignals main(&entry);
+    pagekit::MainWinSignals main(&entry);
     EXPECT_EQ(main.communication, &entry);
     EXPECT_EQ(main.parentWidget(), &entry);
-    EXPECT_EQ(helmstead::mainWinOf(&main), &main);
-    EXPECT_EQ(helmstead::entryOf(&main), static_cast<plinth::FunctionObject*>(&entry));
+    EXPECT_EQ(pagekit::mainWinOf(&main), &main);
+    EXPECT_EQ(pagekit::entryOf(&main), static_cast<plinth::FunctionObject*>(&entry));
     // A page that stands alone has neither.
     QWidget plain;
-    EXPECT_EQ(helmstead::mainWinOf(&plain), nullptr);
-    EXPECT_EQ(helmstead::entryOf(&plain), nullptr);
-    EXPECT_EQ(helmstead::entryOf(nullptr), nullptr);
-    helmstead::MainWinSignals orphan;
-    EXPECT_EQ(helmstead::entryOf(&orphan), nullptr);
+    EXPECT_EQ(pagekit::mainWinOf(&plain), nullptr);
+    EXPECT_EQ(pagekit::entryOf(&plain), nullptr);
+    EXPECT_EQ(pagekit::entryOf(nullptr), nullptr);
+    pagekit::MainWinSignals orphan;
+    EXPECT_EQ(pagekit::entryOf(&orphan), nullptr);
 }

@@ -2,7 +2,7 @@
 
 #include "pathjoin.h"
 
-namespace helmstead {
+namespace pagekit {
 
 std::vector<sqlitedb::Row> get_url(const QString& urlName, const QString& urldb) {
     sqlitedb::Connection db(urldb, sqlitedb::Connection::Mode::ReadOnly);
@@ -19,4 +19,4 @@ QString urldbPathFor(const QString& moduleFolder) {
     return common::joinPath(folder, QStringLiteral("url.db"));
 }
 
-}  // namespace helmstead
+}  // namespace pagekit

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace helmstead {
+namespace pagekit {
 
 // "与服务器连接超时!请确认网络是否通畅！" when the failure's text holds
 // "套接字操作尝试一个无法连接的主机", else the text itself.
@@ -15,4 +15,4 @@ QString shownHostFailure(const QString& failureText);
 // (a page standing alone): HostError("未找到插件入口，无法连接服务器").
 plinth::HostError noEntryFailure();
 
-}  // namespace helmstead
+}  // namespace pagekit

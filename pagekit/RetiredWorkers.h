@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace helmstead {
+namespace pagekit {
 
 class RetiredWorkers {
 public:
@@ -22,4 +22,4 @@ private:
     std::vector<QPointer<QThread>> workers_;
 };
 
-}  // namespace helmstead
+}  // namespace pagekit

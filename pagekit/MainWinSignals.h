@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace helmstead {
+namespace pagekit {
 
 class MainWinSignals : public QWidget {
     Q_OBJECT
@@ -38,4 +38,4 @@ MainWinSignals* mainWinOf(QWidget* communication);
 // `communication` of its `communication`), or null without one.
 plinth::FunctionObject* entryOf(QWidget* communication);
 
-}  // namespace helmstead
+}  // namespace pagekit

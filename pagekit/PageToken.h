@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-namespace helmstead {
+namespace pagekit {
 
 class PageToken {
 public:
@@ -29,4 +29,4 @@ private:
     plinth::Token token_;
 };
 
-}  // namespace helmstead
+}  // namespace pagekit

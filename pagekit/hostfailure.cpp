@@ -1,6 +1,6 @@
 #include "hostfailure.h"
 
-namespace helmstead {
+namespace pagekit {
 
 QString shownHostFailure(const QString& failureText) {
     if (failureText.contains(QStringLiteral("套接字操作尝试一个无法连接的主机")))
@@ -10,4 +10,4 @@ QString shownHostFailure(const QString& failureText) {
 
 plinth::HostError noEntryFailure() { return plinth::HostError(QStringLiteral("未找到插件入口，无法连接服务器")); }
 
-}  // namespace helmstead
+}  // namespace pagekit

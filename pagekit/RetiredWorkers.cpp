@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace helmstead {
+namespace pagekit {
 
 void RetiredWorkers::add(QThread* worker) {
     if (!worker)
@@ -31,4 +31,4 @@ void RetiredWorkers::waitAndDeleteAll() {
     workers_.clear();
 }
 
-}  // namespace helmstead
+}  // namespace pagekit

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace helmstead {
+namespace pagekit {
 
 // Every row of urldb whose url_name equals urlName (bound, never spliced
 // into the statement), all columns, in the order SQLite gives them; none
@@ -23,4 +23,4 @@ std::vector<sqlitedb::Row> get_url(const QString& urlName, const QString& urldb)
 // without "/" gives "database" + "url.db" (relative to the working folder).
 QString urldbPathFor(const QString& moduleFolder);
 
-}  // namespace helmstead
+}  // namespace pagekit

@@ -2,7 +2,7 @@
 
 #include "entryplugin.h"
 
-namespace helmstead {
+namespace pagekit {
 
 MainWinSignals::MainWinSignals(QWidget* communication) : QWidget(communication), communication(communication) {}
 
@@ -15,4 +15,4 @@ plinth::FunctionObject* entryOf(QWidget* communication) {
     return main ? plinth::functionObjectOf(main->communication) : nullptr;
 }
 
-}  // namespace helmstead
+}  // namespace pagekit

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace helmstead {
+namespace pagekit {
 
 namespace {
 
@@ -158,4 +158,4 @@ HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeade
     return tooMany;
 }
 
-}  // namespace helmstead
+}  // namespace pagekit

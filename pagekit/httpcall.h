@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace helmstead {
+namespace pagekit {
 
 using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 
@@ -43,4 +43,4 @@ struct HttpReply {
 HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeaders& headers,
                    const QByteArray& body = QByteArray(), const HttpOptions& options = HttpOptions());
 
-}  // namespace helmstead
+}  // namespace pagekit
