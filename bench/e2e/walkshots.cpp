@@ -1,10 +1,12 @@
 // The README's walk-through, shot: the small sample corpus taken through the
 // five pages of the desktop program's entry (loaded as the desktop program
 // loads it), a picture of the whole main window after each stage.
-//   xvfb-run -s "-screen 0 1280x1024x24" build/bin/e2e_walkshots OUT_DIR
+//   xvfb-run -s "-screen 0 1280x1024x24" build/bin/e2e_walkshots OUT_DIR [SAMPLE_DIR]
 // Writes OUT_DIR/walk-0-start.png ... walk-5-split.png (the window) and
-// page-1-separators.png ... page-5-split.png (the page that ran); the corpus and the
-// working folder go to OUT_DIR/work.
+// page-1-separators.png ... page-5-split.png (the page that ran). The corpus
+// and the folders the pages are given lie in SAMPLE_DIR (default
+// ~/folvane-sample, as in the README's first run; made anew), the working
+// folder in OUT_DIR/work.
 #include "chaincheck.h"
 #include "chaindrive.h"
 
@@ -29,17 +31,28 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     formkit::useDesignFont();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT_DIR [SAMPLE_DIR]\n", argv[0]);
         return 2;
     }
     const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString sample = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath()
+                                    : QDir::homePath() + "/folvane-sample";
     const QString work = outDir + "/work";
-    QDir(work).removeRecursively();
-    QDir().mkpath(work);
+    // Only a folder this program made (it holds the corpus's truth.json) or an
+    // empty one is made anew: the sample folder may be the user's.
+    const QDir sampleDir(sample);
+    if (sampleDir.exists() && !sampleDir.isEmpty() && !sampleDir.exists("truth.json")) {
+        std::fprintf(stderr, "%s holds files that are not a sample corpus\n", qPrintable(sample));
+        return 2;
+    }
+    for (const QString& d : {work, sample}) {
+        QDir(d).removeRecursively();
+        QDir().mkpath(d);
+    }
     try {
-        const sc::Corpus corpus = sc::make(work + "/sample", sc::smallCorpus());
-        const QString src = work + "/sample/src", pics = work + "/pics", out = work + "/volumes",
-                      moved = work + "/done";
+        const sc::Corpus corpus = sc::make(sample, sc::smallCorpus());
+        const QString src = sample + "/src", pics = sample + "/pics", out = sample + "/volumes",
+                      moved = sample + "/done";
         for (const QString& f : {pics, out, moved})
             QDir().mkpath(f);
         chaincheck::useChainSettings(work + "/folvane.ini", QString(), work + "/log/usage.txt");
@@ -65,7 +78,7 @@ int main(int argc, char** argv) {
         shot("2-recognition.png", m->OcrPWidget);
         chain.loadResults();
         shot("3-results.png", m->ResultStashWidget);
-        chain.buildTable(work + "/table", "1");
+        chain.buildTable(sample + "/table", "1");
         shot("4-index-table.png", m->OcrTableWidget);
         chain.split(out, moved);
         shot("5-split.png", m->SplitPdfWidget);
