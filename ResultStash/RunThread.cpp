@@ -267,6 +267,11 @@ void RunThread::true_run() {
         for (int k = 0; k < n; ++k) {
             emit page->ProcessBar_signal(double(k) / double(n));
             if (Json_to_sqlit(json_file_list[k]) != LoadResult::True) {
+                // Named with why: one bad file among hundreds must be found.
+                const QString stop = u("文件") + json_file_list[k] + u("：") + stopWhy_ + u("，已停止插入数据库！") +
+                                     QLatin1Char('\n');
+                emit page->QEditSignal(stop);
+                appendLog(stop);
                 emit page->ReloadbtnSignal();
                 emit page->WidgetColorSignal(u("fail"));
                 return;
@@ -372,6 +377,7 @@ LoadResult RunThread::Json_to_sqlit(const QString& file_path) {
         common::printLine(joined);
         if (joined.isEmpty()) {
             db.reset();
+            stopWhy_ = u("识别结果中没有文字");
             return LoadResult::Empty;
         }
 
@@ -413,12 +419,14 @@ LoadResult RunThread::Json_to_sqlit(const QString& file_path) {
         return LoadResult::True;
     } catch (const NotJson&) {
         db.reset();
+        stopWhy_ = u("不是有效的JSON");
         emit communication->QEditSignal(u("文件") + file_path + u("获取json异常！请确认是否存在异常！") +
                                         QLatin1Char('\n'));
         return LoadResult::False;
     } catch (const std::exception& e) {
         db.reset();
         const QString text = common::errorText(e);
+        stopWhy_ = text;
         endTime = common::recordStamp();
         sendRecord(0, 0, text);
         const QString entry = common::errorEntry(get_now(), text,

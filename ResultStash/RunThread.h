@@ -72,6 +72,7 @@ private:
     void sendRecord(int success, int count, const QString& note);
     void appendLog(const QString& text);  // a failure to write goes to standard error
     plinth::FunctionObject* host_;
+    QString stopWhy_;  // why the last file that gave no row stopped the load
 };
 
 }  // namespace ResultStash

@@ -260,8 +260,10 @@ void NowThread::trun_run() {
         return;
     }
     const auto limit = count.number();
+    int64_t cutOff = 0;
     if (communication->view().requestsChecked && limit && pictures.size() > *limit) {
-        AddOcrNum(pictures.size() - *limit);
+        cutOff = pictures.size() - *limit;
+        AddOcrNum(cutOff);
         pictures = pictures.mid(0, int(std::max<int64_t>(*limit, 0)));
     }
     if (!run_code || (limit && *limit == 0))
@@ -293,6 +295,10 @@ void NowThread::trun_run() {
         t.join();
 
     std::lock_guard<std::mutex> hold(lock_);
+    // Pictures the count did not reach would otherwise go unmentioned.
+    if (const int64_t left = cutOff + countShort_; left > 0)
+        emit communication->signal2(QStringLiteral("OCR可用数量不足，") + common::intText(left) +
+                                    QStringLiteral("张图片未识别\n"));
     if (code.truthy()) {
         emit communication->signal1(QStringLiteral("运行结束，请检查文件"));
         appendLog(QStringLiteral("运行结束，请检查文件\n"));
@@ -319,16 +325,19 @@ void NowThread::action(const QString& jpgFilePath) {
     }
     if (count.number() == int64_t(0))
         emit communication->signal2(QStringLiteral("OCR可用数量为0\n"));
-    bool go = flag.truthy();
+    bool go = flag.truthy(), countOut = false;
     if (go) {
         const auto n = count.number();
         if (!n)
             FOLVANE_FAIL(QStringLiteral("剩余OCR数量不是数字: ") + count.text());
         go = *n > 0;
+        countOut = !go;
     }
     if (!go) {
         std::lock_guard<std::mutex> hold(lock_);
         runFirst = 0;
+        if (countOut)
+            ++countShort_;
         return;
     }
     common::printLine(QStringLiteral("【即将进行图片裁剪】"));
@@ -378,13 +387,16 @@ NowThread::Outcome NowThread::recognise(const QString& jpgFilePath, bool wholeRe
             piece.truncate(nextCode);
         const int request = piece.indexOf(QStringLiteral("requestId"));
         const QString errorCode = request >= 0 ? piece.left(request) : piece;
+        // The picture is named: a bad one among hundreds stops every rerun.
+        const QString named = QStringLiteral("文件") + jpgFilePath + QStringLiteral(", 错误码:") + errorCode +
+                              QStringLiteral("\n");
         if (piece.contains(QStringLiteral("FailedOperation.ImageNoText message:照片中未检测到文本")))
             emit communication->signal1(QStringLiteral("文件") + jpgFilePath + QStringLiteral(", 照片中未检测到文本\n"));
         else
-            emit communication->signal1(QStringLiteral("错误码:") + errorCode + QStringLiteral("\n"));
+            emit communication->signal1(named);
         {
             std::lock_guard<std::mutex> hold(lock_);
-            appendLog(QStringLiteral("错误码:") + errorCode + QStringLiteral("\n"));
+            appendLog(named);
         }
         emit communication->OCRSignal(QStringLiteral("完成"));
         return Outcome::CloudError;

@@ -120,6 +120,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable stopWake_;
     int runFirst = 1;
+    int countShort_ = 0;  // pictures skipped because the count was used up
     plinth::HostAnswer code = plinth::HostAnswer::fromNumber(1);
     bool stopped_ = false;
     QStringList success_list;

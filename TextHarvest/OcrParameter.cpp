@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -36,7 +37,7 @@ OcrParameter::OcrParameter(QWidget* communication, const plinth::Token& token, Q
     informationBox = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::information(parent, title, text);
     };
-    openDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    openDocument = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
     connect(pushButton, &QPushButton::clicked, this, &OcrParameter::startOcr);
     connect(this, &OcrParameter::signal1, this, &OcrParameter::reloadBtn);
@@ -301,6 +302,13 @@ void OcrParameter::browseOImages() {
     worker->start();
 }
 
-void OcrParameter::openPreview(const QString& path) { openDocument(path); }
+void OcrParameter::openPreview(const QString& path) {
+    if (openDocument(path))
+        return;
+    // On a line of its own: a run's final text ends without a line break.
+    const QString shown = QtextEdit->toPlainText();
+    printtext((shown.isEmpty() || shown.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n")) +
+              QStringLiteral("无法打开预览图片，请手动打开：") + QDir::toNativeSeparators(path) + QStringLiteral("\n"));
+}
 
 }  // namespace TextHarvest

@@ -70,7 +70,7 @@ public:
     // Seams: the boxes, the document opener and the run's waits.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warningBox;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> informationBox;
-    std::function<void(const QString& path)> openDocument;
+    std::function<bool(const QString& path)> openDocument;  // false: nothing opened it
     NowThread::Waits waits;
     // Held by a run for its whole length: a run started while the previous
     // one still works waits for it, so two runs never send the same picture.
@@ -104,7 +104,8 @@ public slots:
     void changeOcrNum(const QString& ocrNum);
     void printtext(const QString& p_str);
     void showWarning(const QString& word);
-    // Hands a written preview to the desktop's viewer (GUI thread).
+    // Hands a written preview to the desktop's viewer (GUI thread); when
+    // none takes it, the log view gives its path to open by hand.
     void openPreview(const QString& path);
 
 protected:

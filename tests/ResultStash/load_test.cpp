@@ -91,7 +91,8 @@ TEST_F(Load, TreesEndTheirOwnWay) {
          {{"a/0001.jpg", "j"}, {"a/0001.json", one}, {"a/0002.jpg", "j"}, {"a/0002.json", resultJson({{"", "9"}})},
           {"a/0003.jpg", "j"}, {"a/0003.json", one}},
          "",
-         {u("数量相同开始下一步"), u("正在插入数据库"), ""},
+         {u("数量相同开始下一步"), u("正在插入数据库"),
+          u("文件") + p("a/0002.json") + u("：识别结果中没有文字，已停止插入数据库！"), ""},
          {0, 1.0 / 3},
          kRed,
          1,
@@ -162,6 +163,37 @@ TEST_F(Load, RowsFollowTheWalkAndTheRecordCarriesTheLoad) {
     EXPECT_EQ(r.note, u("OCR是否完成"));
     // The run log: the start line, then one success line per file.
     EXPECT_EQ(runLog().count(u("___写入数据库成功")), 5);
+}
+
+// A file that stops the load is named, with why, in the log box and in the
+// run log; the files before it keep their rows.
+TEST_F(Load, TheFileThatStopsTheLoadIsNamedWithWhy) {
+    const struct {
+        const char* name;
+        QByteArray json;
+        QString why;
+    } cases[] = {
+        {"no detections", resultJson({}), u("识别结果中没有文字")},
+        {"only empty texts", resultJson({{"", "90"}, {"", "80"}}), u("识别结果中没有文字")},
+        {"a Confidence of the wrong kind", resultJson({{"t", "\"97\""}}), u("第1个识别结果的Confidence类型不对")},
+        {"no JSON", "{\"TextDetections\": [", u("不是有效的JSON")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(pics()).removeRecursively();
+        addPair("a/0001", resultJson({{"t", "90"}}));
+        addPair("a/0002", c.json);
+        addPair("a/0003", resultJson({{"t", "90"}}));
+        load();
+        const QString stop = u("文件") + QDir::toNativeSeparators(pics("a/0002.json")) + u("：") + c.why +
+                             u("，已停止插入数据库！");
+        EXPECT_TRUE(logBox().endsWith(stop + "\n")) << logBox().toStdString();
+        EXPECT_TRUE(runLog().endsWith(stop + "\r\n")) << runLog().toStdString();
+        EXPECT_EQ(frame(), kRed);
+        EXPECT_EQ(rows().size(), 1u);
+        EXPECT_TRUE(page->btn2->isEnabled());
+        QDir("log").removeRecursively();
+    }
 }
 
 TEST_F(Load, AFailingRecordLeavesThePageAsAfterACompleteLoad) {

@@ -52,7 +52,10 @@ Recorder::Recorder(TextHarvest::OcrParameter* page) {
     auto box = [this](QWidget*, const QString& title, const QString& t) { boxes << title + QLatin1Char('|') + t; };
     page->warningBox = box;
     page->informationBox = box;
-    page->openDocument = [this](const QString& p) { opened << p; };
+    page->openDocument = [this](const QString& p) {
+        opened << p;
+        return true;
+    };
 }
 
 QStringList Recorder::named(const QString& name) const {

@@ -467,3 +467,96 @@ TEST_F(PageTest, AStopAfterARestartStopsTheOldRunToo) {
         scripted::clear();
     }
 }
+
+// A viewer that does not open the grid picture: the view tells the user
+// where the picture lies, so it can be opened by hand.
+TEST_F(PreviewTest, APreviewThatDoesNotOpenIsToldWithItsPath) {
+    makePage();
+    QDir().mkdir(path("runtime"));
+    picture("p/0001.jpg");
+    const QString shown = QDir::toNativeSeparators(path("runtime/0001.jpg"));
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        page->QtextEdit->clear();
+        page->openDocument = [&](const QString& p) {
+            rec->opened << p;
+            return opens;
+        };
+        page->setFilePath(path("p"));
+        page->browsebtn->click();
+        while (!page->picthread->wait(10))
+            QCoreApplication::processEvents();
+        drainEvents();
+        EXPECT_EQ(rec->opened.last(), path("runtime/0001.jpg"));
+        EXPECT_EQ(page->QtextEdit->toPlainText(), opens ? QString() : "无法打开预览图片，请手动打开：" + shown + "\n");
+    }
+}
+
+// A cloud error names the picture it came for, in the view and in the run
+// log, so one bad file among many can be found.
+TEST_F(PageTest, ACloudErrorNamesItsPicture) {
+    const struct {
+        const char* reply;
+        const char* shown;  // the error code text
+    } cases[] = {
+        {"[TencentCloudSDKException] code:FailedOperation.ImageDecodeFailed message:图片解码失败 requestId:r9",
+         "FailedOperation.ImageDecodeFailed message:图片解码失败 "},
+        {"[TencentCloudSDKException] code:AuthFailure message:签名错误", "AuthFailure message:签名错误"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        makePage();
+        host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(5));
+        const QString folder = QStringLiteral("e%1").arg(++k);
+        const QString bad = picture(folder + "/0001.jpg");
+        scripted::setReply("*", QString::fromUtf8(c.reply));
+        page->setFilePath(path(folder));
+        startAndFinish();
+        const QString line = "文件" + bad + ", 错误码:" + QString::fromUtf8(c.shown);
+        EXPECT_TRUE(page->QtextEdit->toPlainText().contains(line + "\n\n发生错误")) << page->QtextEdit->toPlainText().toStdString();
+        QFile log(page->thread1->loggin_name);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(line + "\r\n发生错误\r\n"));
+        rec.reset();
+        ownedPage.reset();
+        page = nullptr;
+        scripted::clear();
+    }
+}
+
+// A run whose count ran out before every picture had its turn says in the
+// view how many pictures are left without a result.
+TEST_F(PageTest, ARunWhoseCountRanOutSaysHowManyAreLeft) {
+    const struct {
+        int64_t count;
+        int pictures;
+        const char* left;  // nullptr: none left
+    } cases[] = {{2, 5, "OCR可用数量不足，3张图片未识别\n"}, {1, 2, "OCR可用数量不足，1张图片未识别\n"}, {3, 3, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QTemporaryDir tree;
+        makePage();
+        host->answerAlways(Op::GetFunNum, HostAnswer::fromNumber(c.count));
+        for (int64_t n = c.count - 1; n >= 0; --n)
+            host->answer(Op::EachFunctionNum, HostAnswer::fromNumber(n));
+        scripted::setReply("*", kReply);
+        for (int i = 1; i <= c.pictures; ++i) {
+            QImage img(8, 8, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            img.save(QDir(tree.path()).filePath(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0'))), "JPG");
+        }
+        page->setFilePath(tree.path());
+        startAndFinish();
+        const QString view = page->QtextEdit->toPlainText();
+        if (c.left)
+            EXPECT_TRUE(view.endsWith(QString::fromUtf8(c.left) + "运行结束，请检查文件")) << view.toStdString();
+        else
+            EXPECT_TRUE(view.endsWith("开始OCR图片\n运行结束，请检查文件")) << view.toStdString();
+        EXPECT_FALSE(view.contains("未识别") && !c.left);
+        rec.reset();
+        ownedPage.reset();
+        page = nullptr;
+        scripted::clear();
+    }
+}

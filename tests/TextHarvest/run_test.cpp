@@ -381,12 +381,12 @@ TEST_F(PictureTest, ACloudErrorStopsThePicturesNotYetTested) {
         const QString code = noText ? QStringLiteral("FailedOperation.ImageNoText message:照片中未检测到文本 ")
                                     : QStringLiteral("AuthFailure message:签名错误 ");
         const QStringList s1 = rec->named("signal1");
-        EXPECT_EQ(s1.first(), noText ? "文件" + pics[0] + ", 照片中未检测到文本\n" : "错误码:" + code + "\n");
+        EXPECT_EQ(s1.first(), noText ? "文件" + pics[0] + ", 照片中未检测到文本\n" : "文件" + pics[0] + ", 错误码:" + code + "\n");
         EXPECT_EQ(s1.last(), "\n发生错误");
         EXPECT_EQ(rec->named("OCRSignal"), QStringList{"完成"});
         EXPECT_EQ(scripted::calls().size(), 4u);
         const QString log = logOf(*w);
-        EXPECT_TRUE(log.contains("错误码:" + code + "\r\n"));
+        EXPECT_TRUE(log.contains("文件" + pics[0] + ", 错误码:" + code + "\r\n"));
         EXPECT_TRUE(log.endsWith("发生错误\r\n"));
         EXPECT_EQ(w->finishList().size(), 3);
         EXPECT_EQ(w->runFirstValue(), 0);
@@ -408,7 +408,8 @@ TEST_F(PictureTest, ACountOfZeroSkipsTheLaterPictures) {
     auto w = makeWorker(path("z"), 4);
     runToEnd(*w);
     EXPECT_EQ(scripted::calls().size(), 4u);
-    EXPECT_EQ(rec->named("signal2").mid(2), (QStringList{"OCR可用数量为0\n", "OCR可用数量为0\n"}));
+    EXPECT_EQ(rec->named("signal2").mid(2),
+              (QStringList{"OCR可用数量为0\n", "OCR可用数量为0\n", "OCR可用数量不足，2张图片未识别\n"}));
     EXPECT_EQ(w->runFirstValue(), 0);
     EXPECT_TRUE(rec->named("WidgetColorSignal").isEmpty());
 }

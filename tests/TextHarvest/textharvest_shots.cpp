@@ -1,8 +1,9 @@
 // textharvest_shots FOLDER: the picture recognition page offscreen, as
-// FOLDER/textharvest-{idle,midrun,green,red}.png, for a look by eye. The
+// FOLDER/textharvest-{idle,midrun,green,red,short}.png, for a look by eye. The
 // run uses the scripted host and recognition client. Run with
 // QT_QPA_PLATFORM=offscreen.
 #include "OcrParameter.h"
+#include "PicThread.h"
 #include "formkit.h"
 #include "readout_client.h"
 #include "scriptedhost.h"
@@ -80,5 +81,26 @@ int main(int argc, char** argv) {
     page.WidgetColorFun("fail");
     page.printtext("文件路径不存在!");
     shot(page, out, "red");
+
+    // A count that runs out, then a preview no viewer opens.
+    for (int i = 13; i <= 17; ++i) {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        img.save(QStringLiteral("pics/%1.jpg").arg(i, 4, 10, QLatin1Char('0')), "JPG");
+    }
+    host->answerAlways(plinth::ScriptedHost::Op::GetFunNum, plinth::HostAnswer::fromNumber(2));
+    host->answerAlways(plinth::ScriptedHost::Op::EachFunctionNum, plinth::HostAnswer::fromNumber(1));
+    page.WidgetColorFun(QString());
+    page.pushButton->click();
+    while (page.thread1 && !page.thread1->isFinished())
+        pump(50);
+    pump(200);
+    QDir().mkdir("runtime");
+    page.openDocument = [](const QString&) { return false; };
+    page.browsebtn->click();
+    while (page.picthread && !page.picthread->isFinished())
+        pump(50);
+    pump(200);
+    shot(page, out, "short");
     return 0;
 }
