@@ -319,6 +319,21 @@ void writeWholeTable(const QString& path, const T& table)
     book.save(path);
 }
 
+template <typename T>
+void writeTableInto(const QString& path, const T& table, const Workbook& book)
+{
+    checkTableSuffix(path);
+    const QString name = QStringLiteral("Sheet1");
+    Workbook out;
+    if (!book.findSheet(name))
+        out.addSheet(name) = sheetOf(table);
+    for (int i = 0; i < book.sheetCount(); ++i) {
+        const Sheet& sheet = book.sheetAt(i);
+        out.addSheet(sheet.name()) = sheet.name() == name ? sheetOf(table) : sheet;
+    }
+    out.save(path);
+}
+
 }  // namespace
 
 Table readTable(const QString& path)
@@ -335,6 +350,14 @@ TextTable readTextTable(const QString& path)
 
 void writeTable(const QString& path, const Table& table) { writeWholeTable(path, table); }
 void writeTable(const QString& path, const TextTable& table) { writeWholeTable(path, table); }
+void writeTable(const QString& path, const Table& table, const Workbook& book)
+{
+    writeTableInto(path, table, book);
+}
+void writeTable(const QString& path, const TextTable& table, const Workbook& book)
+{
+    writeTableInto(path, table, book);
+}
 
 // ---------------------------------------------------------------- escapes
 

@@ -470,6 +470,40 @@ TEST_F(WorkbookFiles, LoadFailures) {
     EXPECT_THROW(back.sheet(u("Sheet1")), common::Failure);
 }
 
+TEST_F(WorkbookFiles, ATableWrittenBackKeepsTheOtherSheets) {
+    Workbook book;
+    Sheet& notes = book.addSheet(u("备注"));
+    notes.setText(1, 1, u("复核人"));
+    notes.setText(2, 1, u("0005"));
+    notes.setNumber(2, 2, 2.5);
+    notes.setCell(3, 3, Cell::boolean(true));
+    book.addSheet(u("Sheet1")).setText(1, 1, u("旧"));
+    book.addSheet(u("清单")).setNumber(4, 2, 7);
+    const QString file = path(u("keep.xlsx"));
+    book.save(file);
+
+    const Workbook read = Workbook::load(file);
+    TextTable table = textTableOf(read.sheet(u("Sheet1")));
+    table.headings = QStringList{u("文件名"), u("页码")};
+    table.rows = {QStringList{u("A"), u("0001")}};
+    writeTable(file, table, read);
+
+    const Workbook back = Workbook::load(file);
+    EXPECT_EQ(back.sheetNames(), (QStringList{u("备注"), u("Sheet1"), u("清单")}));
+    const Sheet& n = back.sheet(u("备注"));
+    EXPECT_EQ(n.cell(1, 1), Cell::text(u("复核人")));
+    EXPECT_EQ(n.cell(2, 1), Cell::text(u("0005")));
+    EXPECT_EQ(n.cell(2, 2), Cell::number(2.5));
+    EXPECT_EQ(n.cell(3, 3), Cell::boolean(true));
+    EXPECT_EQ(n.maxRow(), 3);
+    EXPECT_EQ(back.sheet(u("清单")).cell(4, 2), Cell::number(7));
+    EXPECT_EQ(textTableOf(back.sheet(u("Sheet1"))).rows, table.rows);
+    EXPECT_EQ(back.sheet(u("Sheet1")).cell(1, 1), Cell::text(u("文件名")));
+
+    // The suffix rule of the single-sheet form holds here too.
+    EXPECT_THROW(writeTable(path(u("keep.xls")), table, read), common::Failure);
+}
+
 TEST_F(WorkbookFiles, SeparateWorkbooksOnSeveralThreads) {
     std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);
