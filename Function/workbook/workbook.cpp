@@ -310,15 +310,8 @@ void checkTableSuffix(const QString& path)
         FOLVANE_FAIL(QStringLiteral("No engine for filetype: '%1'").arg(suffix));
 }
 
-template <typename T>
-void writeWholeTable(const QString& path, const T& table)
-{
-    checkTableSuffix(path);
-    Workbook book;
-    book.addSheet(QStringLiteral("Sheet1")) = sheetOf(table);
-    book.save(path);
-}
-
+// The table as the sheet "Sheet1" of `book`, where it stands (in front when
+// there is none), beside the other sheets of `book`.
 template <typename T>
 void writeTableInto(const QString& path, const T& table, const Workbook& book)
 {
@@ -348,8 +341,8 @@ TextTable readTextTable(const QString& path)
     return textTableOf(firstSheet(book, path));
 }
 
-void writeTable(const QString& path, const Table& table) { writeWholeTable(path, table); }
-void writeTable(const QString& path, const TextTable& table) { writeWholeTable(path, table); }
+void writeTable(const QString& path, const Table& table) { writeTableInto(path, table, Workbook()); }
+void writeTable(const QString& path, const TextTable& table) { writeTableInto(path, table, Workbook()); }
 void writeTable(const QString& path, const Table& table, const Workbook& book)
 {
     writeTableInto(path, table, book);
