@@ -196,12 +196,10 @@ QString namingCheck(const QString& text)
 void find_parent_index(const common::TextSink& communication, const QString& tb_path,
                        const QString& log_name)
 {
-    // The sheet the first pass wrote, wherever the user moved it.
-    workbook::TextTable table;
-    {
-        const workbook::Workbook wb = workbook::Workbook::load(tb_path);
-        table = workbook::textTableOf(wb.sheet(QStringLiteral("Sheet1")));
-    }
+    // The sheet the first pass wrote, wherever the user moved it; the
+    // workbook is kept for the user's other sheets, written back with it.
+    const workbook::Workbook wb = workbook::Workbook::load(tb_path);
+    workbook::TextTable table = workbook::textTableOf(wb.sheet(QStringLiteral("Sheet1")));
     const int fileColumn = requireColumn(table, kFileHeading);
 
     // Source PDFs in the order they first appear; each is handled alone.
@@ -219,7 +217,7 @@ void find_parent_index(const common::TextSink& communication, const QString& tb_
         it->push_back(p);
     }
     if (files.isEmpty()) {
-        workbook::writeTable(tb_path, table);
+        workbook::writeTable(tb_path, table, wb);
         return;
     }
 
@@ -244,7 +242,7 @@ void find_parent_index(const common::TextSink& communication, const QString& tb_
         table.rows[r.first][parentColumn] = r.second.first.isEmpty() ? QString() : r.second.first;
         table.rows[r.first][checkColumn] = r.second.second.isEmpty() ? QString() : r.second.second;
     }
-    workbook::writeTable(tb_path, table);
+    workbook::writeTable(tb_path, table, wb);
 }
 
 }  // namespace ledger_forge

@@ -137,7 +137,7 @@ SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, co
                     row[static_cast<size_t>(volumeColumn)] == workbook::Cell::text(volume))
                     row[static_cast<size_t>(column)] = workbook::Cell::text(QStringLiteral("异常"));
     }
-    workbook::writeTable(tb_path, table);
+    workbook::writeTable(tb_path, table, book);
 
     for (const auto& name : failed)
         used.erase(name);

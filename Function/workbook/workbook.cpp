@@ -310,13 +310,21 @@ void checkTableSuffix(const QString& path)
         FOLVANE_FAIL(QStringLiteral("No engine for filetype: '%1'").arg(suffix));
 }
 
+// The table as the sheet "Sheet1" of `book`, where it stands (in front when
+// there is none), beside the other sheets of `book`.
 template <typename T>
-void writeWholeTable(const QString& path, const T& table)
+void writeTableInto(const QString& path, const T& table, const Workbook& book)
 {
     checkTableSuffix(path);
-    Workbook book;
-    book.addSheet(QStringLiteral("Sheet1")) = sheetOf(table);
-    book.save(path);
+    const QString name = QStringLiteral("Sheet1");
+    Workbook out;
+    if (!book.findSheet(name))
+        out.addSheet(name) = sheetOf(table);
+    for (int i = 0; i < book.sheetCount(); ++i) {
+        const Sheet& sheet = book.sheetAt(i);
+        out.addSheet(sheet.name()) = sheet.name() == name ? sheetOf(table) : sheet;
+    }
+    out.save(path);
 }
 
 }  // namespace
@@ -333,8 +341,16 @@ TextTable readTextTable(const QString& path)
     return textTableOf(firstSheet(book, path));
 }
 
-void writeTable(const QString& path, const Table& table) { writeWholeTable(path, table); }
-void writeTable(const QString& path, const TextTable& table) { writeWholeTable(path, table); }
+void writeTable(const QString& path, const Table& table) { writeTableInto(path, table, Workbook()); }
+void writeTable(const QString& path, const TextTable& table) { writeTableInto(path, table, Workbook()); }
+void writeTable(const QString& path, const Table& table, const Workbook& book)
+{
+    writeTableInto(path, table, book);
+}
+void writeTable(const QString& path, const TextTable& table, const Workbook& book)
+{
+    writeTableInto(path, table, book);
+}
 
 // ---------------------------------------------------------------- escapes
 

@@ -6,7 +6,8 @@
 //    write cells, insert rows, Workbook::save.
 //  * Whole-sheet tables: readTable / readTextTable take the first worksheet
 //    with row 1 as headings; writeTable writes a table back as the single
-//    sheet "Sheet1" (headings in row 1, no row-number column).
+//    sheet "Sheet1" (headings in row 1, no row-number column), or as the
+//    sheet "Sheet1" of a loaded workbook, keeping its other sheets.
 //
 // Rules every access keeps:
 //  * Rows and columns are 1-based, as in Excel (A1 is row 1, column 1).
@@ -180,6 +181,13 @@ TextTable readTextTable(const QString& path);
 // another suffix fails with "No engine for filetype: '<suffix>'".
 void writeTable(const QString& path, const Table& table);
 void writeTable(const QString& path, const TextTable& table);
+
+// Writes the table as the sheet "Sheet1" of `book` (where that sheet stands,
+// in front when there is none) and saves the whole workbook over `path`, so
+// the user's other sheets keep their names, order and values. The same
+// suffix rule.
+void writeTable(const QString& path, const Table& table, const Workbook& book);
+void writeTable(const QString& path, const TextTable& table, const Workbook& book);
 
 // The sheet holding a table: headings in row 1, rows from row 2.
 Sheet sheetOf(const Table& table, const QString& name = QStringLiteral("Sheet1"));

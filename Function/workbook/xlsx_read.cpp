@@ -706,6 +706,13 @@ public:
         return copy.finish();
     }
 
+    // An .ods or another zip package names no workbook part that is there.
+    bool holdsWorkbook() const
+    {
+        std::vector<unsigned char> xml;
+        return zip_.read_file_entry(workbookPart_, xml);
+    }
+
     // No value when the package has no shared string part.
     std::optional<std::vector<QString>> sharedStrings() const
     {
@@ -751,6 +758,16 @@ private:
     std::map<std::string, Relationship> workbookParts_;
 };
 
+// The reason in brackets only when there is one: liborcus gives none for a
+// file that is no zip archive.
+QString notAWorkbook(const QString& shown, const QString& reason)
+{
+    QString text = QStringLiteral("无法读取Excel文件（不是有效的.xlsx工作簿）：") + shown;
+    if (!reason.isEmpty())
+        text += QStringLiteral("（") + reason + QStringLiteral("）");
+    return text;
+}
+
 }  // namespace
 
 Workbook Workbook::load(const QString& path)
@@ -771,6 +788,8 @@ Workbook Workbook::load(const QString& path)
         static std::mutex orcusTurn;
         const std::lock_guard<std::mutex> turn(orcusTurn);
         const Package package(bytes);
+        if (!package.holdsWorkbook())
+            FOLVANE_FAIL(notAWorkbook(shown, QString()));
         Factory factory(book);
         if (std::optional<std::vector<QString>> strings = package.sharedStrings())
             factory.sharedStrings().preload(std::move(*strings));
@@ -783,8 +802,7 @@ Workbook Workbook::load(const QString& path)
     } catch (const common::Failure&) {
         throw;
     } catch (const std::exception& e) {
-        FOLVANE_FAIL(QStringLiteral("无法读取Excel文件（不是有效的.xlsx工作簿）：%1（%2）")
-                         .arg(shown, QString::fromUtf8(e.what())));
+        FOLVANE_FAIL(notAWorkbook(shown, QString::fromUtf8(e.what())));
     }
     return book;
 }

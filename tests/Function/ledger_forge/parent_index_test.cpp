@@ -150,11 +150,11 @@ TEST_F(ParentIndex, RewritesOneSheetOfTextsAndKeepsEmptyRows) {
     s.setText(4, 1, u("A"));  // an empty row 3 inside the data stays
     s.setNumber(4, 3, 7);
     s.setText(4, 18, u("3-1"));
-    wb.addSheet(u("备注")).setText(1, 1, u("dropped"));
+    wb.addSheet(u("备注")).setText(1, 1, u("kept"));
     wb.save(book);
     find_parent_index(sink, book, log);
     const workbook::Workbook back = workbook::Workbook::load(book);
-    EXPECT_EQ(back.sheetNames(), QStringList{u("Sheet1")});
+    EXPECT_EQ(back.sheetNames(), (QStringList{u("Sheet1"), u("备注")}));
     const workbook::Sheet& b = back.sheet(u("Sheet1"));
     EXPECT_EQ(b.cell(2, 19), Cell::text(u("1")));
     EXPECT_EQ(b.cell(2, 4), Cell::text(u("0.5")));
@@ -163,6 +163,33 @@ TEST_F(ParentIndex, RewritesOneSheetOfTextsAndKeepsEmptyRows) {
     for (int c = 1; c <= 22; ++c)
         EXPECT_TRUE(b.cell(3, c).isEmpty()) << c;
     EXPECT_EQ(b.maxColumn(), 22);
+}
+
+TEST_F(ParentIndex, TheUsersOtherSheetsAreKept) {
+    // Notes in front of the control table and a checklist behind it.
+    const workbook::Workbook control = indexed({{"A", "0001", "3"}, {"A", "0002", "3-1"}});
+    workbook::Workbook wb;
+    workbook::Sheet& notes = wb.addSheet(u("备注"));
+    notes.setText(1, 1, u("复核说明"));
+    notes.setText(2, 1, u("0005"));
+    notes.setNumber(2, 2, 8.5);
+    wb.addSheet(u("Sheet1")) = control.sheet(u("Sheet1"));
+    wb.addSheet(u("核对清单")).setNumber(3, 4, 12);
+    wb.save(book);
+
+    find_parent_index(sink, book, log);
+    const workbook::Workbook back = workbook::Workbook::load(book);
+    EXPECT_EQ(back.sheetNames(), (QStringList{u("备注"), u("Sheet1"), u("核对清单")}));
+    const workbook::Sheet& n = back.sheet(u("备注"));
+    EXPECT_EQ(n.cell(1, 1), Cell::text(u("复核说明")));
+    EXPECT_EQ(n.cell(2, 1), Cell::text(u("0005")));
+    EXPECT_EQ(n.cell(2, 2), Cell::number(8.5));
+    EXPECT_EQ(n.maxRow(), 2);
+    EXPECT_EQ(n.maxColumn(), 2);
+    const workbook::Sheet& c = back.sheet(u("核对清单"));
+    EXPECT_EQ(c.cell(3, 4), Cell::number(12));
+    EXPECT_EQ(c.maxRow(), 3);
+    EXPECT_EQ(back.sheet(u("Sheet1")).cell(3, 20), Cell::text(u("3")));
 }
 
 TEST_F(ParentIndex, FailuresLeaveTheWorkbook) {

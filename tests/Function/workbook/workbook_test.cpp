@@ -1,6 +1,7 @@
 #include "workbook.h"
 
 #include "failure.h"
+#include "pathjoin.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,7 +293,7 @@ TEST_F(WorkbookFiles, SharedStringsAsExcelStoresThem) {
 }
 
 // Replaces one part of an .xlsx with `content` (the zip tool updates the
-// entry in place).
+// entry in place, and makes the archive when there is none).
 static bool replaceZipPart(const QString& xlsx, const QString& part, const QByteArray& content)
 {
     QTemporaryDir staging;
@@ -468,6 +469,84 @@ TEST_F(WorkbookFiles, LoadFailures) {
     const Workbook back = Workbook::load(path(u("o.xlsx")));
     EXPECT_EQ(back.findSheet(u("Sheet1")), nullptr);
     EXPECT_THROW(back.sheet(u("Sheet1")), common::Failure);
+}
+
+TEST_F(WorkbookFiles, AFileThatIsNoXlsxWorkbookIsReportedSo) {
+    // A text file and an .xls renamed .xlsx are no zip archive; an .ods
+    // renamed .xlsx is one, but holds no .xlsx workbook.
+    const QString text = path(u("bad.xlsx"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a workbook\n");
+    f.close();
+    const QString xls = path(u("old.xlsx"));
+    QFile g(xls);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'));
+    g.close();
+    const QString ods = path(u("calc.xlsx"));
+    ASSERT_TRUE(replaceZipPart(ods, u("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"));
+    ASSERT_TRUE(replaceZipPart(
+        ods, u("META-INF/manifest.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+        "</manifest:manifest>"));
+    ASSERT_TRUE(replaceZipPart(
+        ods, u("content.xml"),
+        u("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+          "<table:table table:name=\"Sheet1\"><table:table-row><table:table-cell office:value-type=\"string\">"
+          "<text:p>文件名</text:p></table:table-cell></table:table-row></table:table>"
+          "</office:spreadsheet></office:body></office:document-content>")
+            .toUtf8()));
+
+    for (const QString& file : {text, xls, ods}) {
+        try {
+            Workbook::load(file);
+            ADD_FAILURE() << file.toStdString() << " must not load";
+        } catch (const common::Failure& e) {
+            EXPECT_EQ(e.text(), u("无法读取Excel文件（不是有效的.xlsx工作簿）：") + common::shownPath(file));
+        }
+    }
+}
+
+TEST_F(WorkbookFiles, ATableWrittenBackKeepsTheOtherSheets) {
+    Workbook book;
+    Sheet& notes = book.addSheet(u("备注"));
+    notes.setText(1, 1, u("复核人"));
+    notes.setText(2, 1, u("0005"));
+    notes.setNumber(2, 2, 2.5);
+    notes.setCell(3, 3, Cell::boolean(true));
+    book.addSheet(u("Sheet1")).setText(1, 1, u("旧"));
+    book.addSheet(u("清单")).setNumber(4, 2, 7);
+    const QString file = path(u("keep.xlsx"));
+    book.save(file);
+
+    const Workbook read = Workbook::load(file);
+    TextTable table = textTableOf(read.sheet(u("Sheet1")));
+    table.headings = QStringList{u("文件名"), u("页码")};
+    table.rows = {QStringList{u("A"), u("0001")}};
+    writeTable(file, table, read);
+
+    const Workbook back = Workbook::load(file);
+    EXPECT_EQ(back.sheetNames(), (QStringList{u("备注"), u("Sheet1"), u("清单")}));
+    const Sheet& n = back.sheet(u("备注"));
+    EXPECT_EQ(n.cell(1, 1), Cell::text(u("复核人")));
+    EXPECT_EQ(n.cell(2, 1), Cell::text(u("0005")));
+    EXPECT_EQ(n.cell(2, 2), Cell::number(2.5));
+    EXPECT_EQ(n.cell(3, 3), Cell::boolean(true));
+    EXPECT_EQ(n.maxRow(), 3);
+    EXPECT_EQ(back.sheet(u("清单")).cell(4, 2), Cell::number(7));
+    EXPECT_EQ(textTableOf(back.sheet(u("Sheet1"))).rows, table.rows);
+    EXPECT_EQ(back.sheet(u("Sheet1")).cell(1, 1), Cell::text(u("文件名")));
+
+    // The suffix rule of the single-sheet form holds here too.
+    EXPECT_THROW(writeTable(path(u("keep.xls")), table, read), common::Failure);
 }
 
 TEST_F(WorkbookFiles, SeparateWorkbooksOnSeveralThreads) {
