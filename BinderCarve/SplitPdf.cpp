@@ -85,7 +85,7 @@ void SplitPdf::UiInit() {
         }
     } else if (const auto* failure = std::get_if<prefstore::StoreFailure>(&answer)) {
         // The store is there but cannot be read: say so where the run's lines go.
-        plainTextEdit->insertPlainText(QStringLiteral("读取保存的文件夹失败：") + failure->text() + QLatin1Char('\n'));
+        formkit::insertShown(plainTextEdit, QStringLiteral("读取保存的文件夹失败：") + failure->text() + QLatin1Char('\n'));
     }
 }
 
@@ -133,7 +133,7 @@ void SplitPdf::splitPdf() {
         PdfPathtip->hide();
         plainTextEdit->clear();
         startBtn->setText(QStringLiteral("正在执行"));
-        startBtn->setEnabled(false);
+        formkit::disableInPlace(startBtn);
 
         const QString savePath = pdfPathEdit->text();
         const QString movePath = movePathEdit->text();
@@ -160,7 +160,7 @@ void SplitPdf::splitPdf() {
             return;
         }
 
-        plainTextEdit->insertPlainText(QStringLiteral("即将开始处理文档\n"));
+        formkit::insertShown(plainTextEdit, QStringLiteral("即将开始处理文档\n"));
         startTime = common::recordStamp();
         retired_.add(thread1);
         thread1 = new runThread(this);
@@ -184,7 +184,7 @@ void SplitPdf::splitPdf() {
     }
 }
 
-void SplitPdf::showText(const QString& word) { plainTextEdit->insertPlainText(word); }
+void SplitPdf::showText(const QString& word) { formkit::insertShown(plainTextEdit, word); }
 
 void SplitPdf::showWarning(const QString& word) { dialogs.warning(this, QStringLiteral("警告"), word); }
 

@@ -227,7 +227,7 @@ void DividerHuntPic::dividerHunt11() {
         plainTextEdit->clear();
         endBtn->setEnabled(true);
         StartDividerHuntBtn->setText(u8("正在执行"));
-        StartDividerHuntBtn->setEnabled(false);
+        formkit::disableInPlace(StartDividerHuntBtn);
         emit WidgetColorSignal(QStringLiteral("fail"));
         OldPdfPathEdit->setReadOnly(true);
         savaOnePdfEdit->setReadOnly(true);
@@ -291,12 +291,12 @@ void DividerHuntPic::dropFinished() {
 void DividerHuntPic::reload1() {
     StartDividerHuntBtn->setText(u8("拆分"));
     StartDividerHuntBtn->setEnabled(true);
-    endBtn->setEnabled(false);
+    formkit::disableInPlace(endBtn);
     OldPdfPathEdit->setReadOnly(false);
     savaOnePdfEdit->setReadOnly(false);
 }
 
-void DividerHuntPic::Write_QPText(const QString& word) { plainTextEdit->insertPlainText(word); }
+void DividerHuntPic::Write_QPText(const QString& word) { formkit::insertShown(plainTextEdit, word); }
 
 void DividerHuntPic::warn_signal(const QString& title, const QString& word) {
     dialogs().warning(this, title, word);

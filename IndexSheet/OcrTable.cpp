@@ -5,6 +5,7 @@
 
 #include "MainWinSignals.h"
 #include "endpoints.h"
+#include "formkit.h"
 #include "hostfailure.h"
 #include "prefstore.h"
 
@@ -171,7 +172,7 @@ std::vector<sqlitedb::Row> OcrTable::get_url(const QString& urlName) const {
     return pagekit::get_url(urlName, urldb);
 }
 
-void OcrTable::setPtextEdit(const QString& text) { PtextEdit->insertPlainText(text); }
+void OcrTable::setPtextEdit(const QString& text) { formkit::insertShown(PtextEdit, text); }
 
 void OcrTable::tokenSignalFun() { common::printLine(QString::fromUtf8("这是token过期触发的信号")); }
 
@@ -217,8 +218,8 @@ void OcrTable::setFilePath() {
 }
 
 void OcrTable::all_btn_dis() {
-    SaveBtn->setEnabled(false);
-    improveBtn->setEnabled(false);
+    formkit::disableInPlace(SaveBtn);
+    formkit::disableInPlace(improveBtn);
 }
 
 void OcrTable::all_btn_enb() {

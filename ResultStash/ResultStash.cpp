@@ -82,7 +82,7 @@ void ResultStash::startWork() {
     Finishlabel->hide();
     ResultStashPBar->setValue(0);
     ResultStashPBar->setTextVisible(true);
-    btn2->setEnabled(false);
+    formkit::disableInPlace(btn2);
     btn2->setText(u("正在执行"));
 
     if (OCRStatus) {
@@ -143,7 +143,7 @@ void ResultStash::warn_code() {
 
 void ResultStash::loadStarted() {
     QtextEdit->clear();
-    btn2->setEnabled(false);
+    formkit::disableInPlace(btn2);
     btn2->setText(u("正在运行请稍等"));
 }
 
@@ -154,7 +154,7 @@ void ResultStash::ReloadBtn() {
 
 void ResultStash::OCRingFunction(const QString& word) { OCRStatus = word == u("开始") ? 1 : 0; }
 
-void ResultStash::QEditinsert(const QString& word) { QtextEdit->insertPlainText(word); }
+void ResultStash::QEditinsert(const QString& word) { formkit::insertShown(QtextEdit, word); }
 
 void ResultStash::WidgetColorFun(const QString& statu) {
     widget_3->setStyleSheet(formkit::stateSheet(statu));

@@ -161,7 +161,7 @@ void OcrParameter::changeOcrNum(const QString& ocrNum) {
     ocrEdit->setText(ocrNum);
 }
 
-void OcrParameter::printtext(const QString& p_str) { QtextEdit->insertPlainText(p_str); }
+void OcrParameter::printtext(const QString& p_str) { formkit::insertShown(QtextEdit, p_str); }
 
 void OcrParameter::showWarning(const QString& word) { informationBox(this, QStringLiteral("警告"), word); }
 
@@ -229,7 +229,7 @@ void OcrParameter::startOcr() {
 void OcrParameter::true_run() {
     bool started = false;
     try {
-        pushButton->setEnabled(false);
+        formkit::disableInPlace(pushButton);
         pushButton->setText(QStringLiteral("正在运行请稍等"));
         QtextEdit->clear();
         const QString root = filePath();
@@ -263,7 +263,7 @@ void OcrParameter::true_run() {
 }
 
 void OcrParameter::reloadBtn(const QString& p_str) {
-    QtextEdit->insertPlainText(p_str);
+    formkit::insertShown(QtextEdit, p_str);
     emit ProcessBar_signal(3);
     pushButton->setEnabled(true);
     pushButton->setText(QStringLiteral("识别"));

@@ -1,9 +1,11 @@
 #pragma once
 // Shared by the five page layouts: style texts that several of them give
-// their widgets, the title font, fixed placement and the viewer's start.
+// their widgets, the title font, fixed placement, the log views' inserts,
+// disabling a pressed button and the viewer's start.
 #include <QApplication>
 #include <QFont>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -57,6 +59,22 @@ W* placed(QWidget* parent, int x, int y, int w, int h, const char* sheet, const 
   if (sheet) made->setStyleSheet(QString::fromUtf8(sheet));
   if (name) made->setObjectName(QString::fromLatin1(name));
   return made;
+}
+
+// Inserts the text at the log view's cursor and scrolls the view to that
+// cursor, which follows the text: the view shows its newest line.
+inline void insertShown(QPlainTextEdit* view, const QString& text) {
+  view->insertPlainText(text);
+  view->ensureCursorVisible();
+}
+
+// Disables the widget (mostly the button just pressed). Qt would hand its
+// focus to the next field, and in the tall scrolled window that scrolls to
+// that field, maybe on another page, and selects its text; the focus is
+// dropped instead.
+inline void disableInPlace(QWidget* widget) {
+  if (widget->window()->focusWidget() == widget) widget->clearFocus();
+  widget->setEnabled(false);
 }
 
 // The size of the application font these fixed layouts were drawn for: the

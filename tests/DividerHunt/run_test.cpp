@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -64,6 +66,21 @@ TEST_F(PageTest, FinishedRunShowsTheLinesWholeAndSendsItsUsageRecord) {
     EXPECT_EQ(r.startTime, page().startTime);
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(r.endTime).hasMatch());
     EXPECT_EQ(r.note, u8("切分PDF功能"));
+}
+
+TEST_F(PageTest, TheLogViewFollowsTheRunToItsLastLine) {
+    standardFolders();
+    page().show();
+    start();
+    const QPlainTextEdit& view = *page().plainTextEdit;
+    ASSERT_TRUE(view.toPlainText().endsWith(u8("last执行完成")));
+    // More lines than the view holds, and the last one, where the cursor
+    // stands after the run's last text, in sight.
+    EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    const QRect line = view.cursorRect();
+    EXPECT_GE(line.top(), 0);
+    EXPECT_LT(line.bottom(), view.viewport()->height());
 }
 
 TEST_F(PageTest, RunRecordIsMadeAnewWithOneRowOfBoundValues) {
