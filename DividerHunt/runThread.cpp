@@ -231,7 +231,13 @@ void runThread::true_run() {
     } else {
         for (const QString& line : outputLines(outcome.output))
             emit communication->signal1(line);
-        emit communication->WidgetColorSignal(QStringLiteral("success"));
+        if (outcome.pdfsFailed) {
+            // The program printed a line for each PDF it could not do.
+            emit communication->signal1(u8("有PDF处理失败，详见上方日志\n"));
+            fail();
+        } else {
+            emit communication->WidgetColorSignal(QStringLiteral("success"));
+        }
     }
     sendUsageRecord();
 }

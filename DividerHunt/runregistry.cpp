@@ -131,6 +131,14 @@ ProgramOutcome RunRegistry::runToEnd(int64_t run, const QString& program, const 
     }
     proc.waitForFinished(-1);
     detach(run);
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto it = runs_.find(run);
+        stopped = it != runs_.end() && it->second.stopped;
+    }
+    // A stopped job's processes end with status 1 on Windows.
+    outcome.pdfsFailed = !stopped && proc.exitStatus() == QProcess::NormalExit && proc.exitCode() != 0;
 #ifdef _WIN32
     if (job)
         CloseHandle(job);

@@ -18,11 +18,14 @@ namespace DividerHunt {
 
 // What one program run gave: the bytes of its standard output, or the text
 // of the failure that stopped it from starting or from being read. An end
-// by a signal (the stop) is an ordinary end.
+// by a signal or by the stop is an ordinary end.
 struct ProgramOutcome {
     bool failed = false;
     QString error;
     QByteArray output;
+    // The program ended by itself with a status other than 0: some PDFs
+    // were not done.
+    bool pdfsFailed = false;
 };
 
 class RunRegistry {

@@ -23,10 +23,12 @@ QStringList entryNames(const QString& folder);
 // Replaces (or creates) the file with these bytes in one write.
 void writeWholeFile(const QString& path, const QByteArray& bytes);
 
-// Empties folder `name` directly below `parent` and creates it anew. Links
-// inside are removed, never followed; a `name` that is no plain child name,
-// or a folder that is itself a link, is refused.
-void resetChildFolder(const QString& parent, const QString& name);
+// Empties folder `name` directly below `parent` of what the chain puts
+// there: numbered pictures (".jpg") and their results (".json"), files or
+// links (a link is removed, never followed). Refused, with nothing removed:
+// a `name` that is no plain child name, a folder that is itself a link, or
+// that is, holds or lies inside `sourceTree`, or that holds anything else.
+void resetChildFolder(const QString& parent, const QString& name, const QString& sourceTree);
 
 // A name that stays one direct child of its folder: not empty, not "." or
 // "..", and without a path separator.

@@ -43,8 +43,9 @@ static QString folderKey(const QString& stem) {
 #endif
 }
 
-static void mainRoutine(const QStringList& args, const QString& log_name, const QString& error_name,
-                        Launcher* launcher) {
+// Returns how many PDFs were left undone (failed or skipped).
+static size_t mainRoutine(const QStringList& args, const QString& log_name, const QString& error_name,
+                          Launcher* launcher) {
     if (args.size() < 4)
         FOLVANE_FAIL(u("参数不足：需要源文件夹、图片文件夹、进程数和颜色阈值四个参数"));
     const QString src_pdf_path = args.at(0);
@@ -66,7 +67,7 @@ static void mainRoutine(const QStringList& args, const QString& log_name, const 
     printLine(common::reprList(pdfs));
     if (pdfs.isEmpty()) {
         printLine(u("原文件夹为空，或者均已OCR请确认后再次输入"));
-        return;
+        return 0;
     }
 
     const auto count = common::parseInt(processors);
@@ -81,6 +82,7 @@ static void mainRoutine(const QStringList& args, const QString& log_name, const 
     std::vector<QStringList> workerArgs;
     std::vector<QString> taskPdf;
     QHash<QString, int> firstOfStem;
+    size_t undone = 0;
     const QString parent = QString::number(currentPid());
     for (const QString& pdf : pdfs) {
         const QString stem = pdfStem(fileNameOf(pdf));
@@ -90,13 +92,14 @@ static void mainRoutine(const QStringList& args, const QString& log_name, const 
                 printLine(common::shownPath(pdf) + u("文件名重复，未处理"));
                 common::appendText(error_name, common::shownPath(pdf) + u("文件名重复，未处理。处理时间为 ：") +
                                                    common::logStamp() + QLatin1Char('\n'));
+                ++undone;
                 continue;
             }
             firstOfStem.insert(key, int(taskPdf.size()));
         }
         taskPdf.push_back(pdf);
         workerArgs.push_back(QStringList{QString::fromLatin1(kWorkerSwitch), parent, pdf, save_pic_path, log_name,
-                                         error_name, common::intText(COLOR_THRESHHOLD)});
+                                         error_name, common::intText(COLOR_THRESHHOLD), src_pdf_path});
     }
 
     std::unique_ptr<Launcher> own;
@@ -104,7 +107,7 @@ static void mainRoutine(const QStringList& args, const QString& log_name, const 
         own = processLauncher();
         launcher = own.get();
     }
-    runPool(workerArgs, poolSize, *launcher, [&](size_t task, const QString& text) {
+    undone += runPool(workerArgs, poolSize, *launcher, [&](size_t task, const QString& text) {
         try {
             reportTaskFailure(taskPdf[task], error_name, text);
         } catch (const std::exception& e) {
@@ -113,6 +116,7 @@ static void mainRoutine(const QStringList& args, const QString& log_name, const 
     });
 
     printLine(u("结束时间： ") + common::recordStamp());
+    return undone;
 }
 
 int runMain(const QStringList& args, Launcher* launcher) {
@@ -132,7 +136,8 @@ int runMain(const QStringList& args, Launcher* launcher) {
         }
     }
     try {
-        mainRoutine(args, log_name, error_name, launcher);
+        if (mainRoutine(args, log_name, error_name, launcher) > 0)
+            return kSomePdfsFailedStatus;
     } catch (const std::exception& e) {
         common::printTrace(e);
         try {
@@ -147,8 +152,9 @@ int runMain(const QStringList& args, Launcher* launcher) {
 }
 
 int runWorker(const QStringList& args) {
-    // switch, parent pid, PDF, picture folder, run log, error log, threshold
-    if (args.size() < 7)
+    // switch, parent pid, PDF, picture folder, run log, error log, threshold,
+    // source folder
+    if (args.size() < 8)
         return 2;
     bool ok = false;
     const long long parent = args.at(1).toLongLong(&ok);
@@ -158,8 +164,8 @@ int runWorker(const QStringList& args) {
     const auto threshold = common::parseInt(args.at(6));
     if (!threshold)
         return 2;
-    runTaskReported(args.at(2), args.at(3), args.at(4), args.at(5), *threshold);
-    return 0;
+    return runTaskReported(args.at(2), args.at(3), args.at(4), args.at(5), *threshold, args.at(7)) ? 0
+                                                                                                  : kTaskFailedStatus;
 }
 
 int runProgram(const QStringList& args) {

@@ -14,8 +14,13 @@ namespace sheetsift {
 // cannot be read is skipped.
 QStringList findPdfs(const QString& folder);
 
+// The exit status of a run in which a PDF failed or was skipped.
+constexpr int kSomePdfsFailedStatus = 3;
+
 // The main routine; `args` are the program's arguments without its name.
-// `launcher` null means real worker processes. Returns the exit status.
+// `launcher` null means real worker processes. Returns the exit status: 0,
+// also after a failure of the routine itself (it is logged), or
+// kSomePdfsFailedStatus.
 int runMain(const QStringList& args, Launcher* launcher = nullptr);
 
 // A worker: `args` start with the worker switch.

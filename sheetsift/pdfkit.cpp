@@ -4,6 +4,9 @@
 #include "render_shim.h"
 
 #include "failure.h"
+#include "osfile.h"
+
+#include <QProcess>
 
 #include <cmath>
 #include <algorithm>
@@ -164,6 +167,19 @@ QByteArray build(const std::vector<Page>& pages) {
 }
 
 void save(const QString& path, const std::vector<Page>& pages) { writeWholeFile(path, build(pages)); }
+
+void saveLocked(const QString& path, const std::vector<Page>& pages, const QString& userPassword) {
+    const QString plain = path + QStringLiteral(".plain");
+    save(plain, pages);
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), userPassword, userPassword + QStringLiteral("-owner"),
+                                        QStringLiteral("256"), QStringLiteral("--"), plain, path});
+    const bool ran = qpdf.waitForFinished(-1) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+    const QString said = QString::fromLocal8Bit(qpdf.readAllStandardError());
+    common::removeFile(plain);
+    if (!ran)
+        FOLVANE_FAIL(QStringLiteral("qpdf could not encrypt '%1': %2 %3").arg(path, qpdf.errorString(), said));
+}
 
 QByteArray jpegOf(const unsigned char* rgb, int width, int height, int quality) {
     char err[SS_ERR_LEN] = {0};

@@ -39,6 +39,9 @@ void addInvisibleText(Page& page, const std::string& ascii);
 QByteArray build(const std::vector<Page>& pages);
 // Writes the PDF; throws common::Failure on error.
 void save(const QString& path, const std::vector<Page>& pages);
+// Writes the PDF encrypted (AES-256) so that it opens only with
+// `userPassword`, through the qpdf command; throws common::Failure on error.
+void saveLocked(const QString& path, const std::vector<Page>& pages, const QString& userPassword);
 
 // JPEG of RGB rows (3 bytes a pixel).
 QByteArray jpegOf(const unsigned char* rgb, int width, int height, int quality);

@@ -85,12 +85,9 @@ int64_t resumePointOf(const QString& folder, int64_t highest) {
     return resumePoint(entryNames(folder));
 }
 
-void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
-                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD) {
-    const QString name = fileNameOf(file_path);
-    const Document doc = renderer.open(file_path);
-    const QString stem = pdfStem(name);
-    const QString folder = common::joinPath(save_pic_path, stem);
+static void searchPdf(const Document& doc, const QString& file_path, const QString& stem, const QString& folder,
+                      const QString& save_pic_path, const QString& log_name, const QString& error_name,
+                      int64_t COLOR_THRESHHOLD, const QString& src_pdf_path, bool& madeFolder) {
     int64_t resumeAt = 0;
 
     printLine(common::shownPath(file_path) + u("开始处理。 时间为") + common::logStamp() + QLatin1Char('\n'));
@@ -114,6 +111,7 @@ void get_pdf_color_page(const Renderer& renderer, const QString& file_path, cons
         resumeAt = resumePoint(entryNames(folder));
     } else {
         makeFolder(folder);
+        madeFolder = true;
     }
 
     const int pages = doc.pageCount();
@@ -121,7 +119,7 @@ void get_pdf_color_page(const Renderer& renderer, const QString& file_path, cons
 
     if (resumeAt > pages) {
         resumeAt = 0;
-        resetChildFolder(save_pic_path, stem);
+        resetChildFolder(save_pic_path, stem, src_pdf_path);
         printLine(stem + u("现有文件夹中最大页数超过PDF最大页数，已重置"));
         common::appendText(error_name, stem + u("现有文件夹中最大页数超过PDF最大页数，已重置。处理时间为 ：") +
                                            common::logStamp() + QLatin1Char('\n'));
@@ -141,16 +139,45 @@ void get_pdf_color_page(const Renderer& renderer, const QString& file_path, cons
     printLine(file_path + u("完成处理。 时间为") + common::logStamp() + QLatin1Char('\n'));
 }
 
-void reportTaskFailure(const QString& file_path, const QString& error_name, const QString& errorText) {
-    common::appendText(error_name, common::shownPath(file_path) + u("处理失败：") + errorText + u("。处理时间为 ：") +
-                                       common::logStamp() + QLatin1Char('\n'));
+void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
+                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD,
+                        const QString& src_pdf_path) {
+    const Document doc = renderer.open(file_path);
+    const QString stem = pdfStem(fileNameOf(file_path));
+    const QString folder = common::joinPath(save_pic_path, stem);
+    bool madeFolder = false;
+    try {
+        searchPdf(doc, file_path, stem, folder, save_pic_path, log_name, error_name, COLOR_THRESHHOLD, src_pdf_path,
+                  madeFolder);
+    } catch (...) {
+        // An empty folder of a failed PDF would read as a PDF without
+        // separators. Only an empty folder is removed.
+        if (madeFolder) {
+            std::error_code ec;
+            std::filesystem::remove(fsPath(folder), ec);
+        }
+        throw;
+    }
 }
 
-void runTaskReported(const QString& file_path, const QString& save_pic_path, const QString& log_name,
-                     const QString& error_name, int64_t COLOR_THRESHHOLD) {
+void reportTaskFailure(const QString& file_path, const QString& error_name, const QString& errorText) {
+    const QString line =
+        common::shownPath(file_path) + u("处理失败：") + errorText + u("。处理时间为 ：") + common::logStamp();
+    // The separator page shows only what is printed.
+    try {
+        printLine(line);
+    } catch (const std::exception& e) {
+        common::printTrace(e);
+    }
+    common::appendText(error_name, line + QLatin1Char('\n'));
+}
+
+bool runTaskReported(const QString& file_path, const QString& save_pic_path, const QString& log_name,
+                     const QString& error_name, int64_t COLOR_THRESHHOLD, const QString& src_pdf_path) {
     try {
         const Renderer renderer;
-        get_pdf_color_page(renderer, file_path, save_pic_path, log_name, error_name, COLOR_THRESHHOLD);
+        get_pdf_color_page(renderer, file_path, save_pic_path, log_name, error_name, COLOR_THRESHHOLD, src_pdf_path);
+        return true;
     } catch (const std::exception& e) {
         common::printTrace(e);
         try {
@@ -159,6 +186,7 @@ void runTaskReported(const QString& file_path, const QString& save_pic_path, con
             common::printTrace(again);
         }
     }
+    return false;
 }
 
 }  // namespace sheetsift

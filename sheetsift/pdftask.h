@@ -30,16 +30,20 @@ int64_t resumePoint(const QStringList& entryNames);
 int64_t resumePointOf(const QString& folder, int64_t highest);
 
 // Processes one PDF (the program's task). Prints t1..t6 and appends to the
-// two logs; any failure propagates to the caller.
+// two logs; any failure propagates to the caller, and a per-PDF folder the
+// task made and left empty is removed first. `src_pdf_path` is the source
+// tree, which a reset never touches.
 void get_pdf_color_page(const Renderer& renderer, const QString& file_path, const QString& save_pic_path,
-                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD);
+                        const QString& log_name, const QString& error_name, int64_t COLOR_THRESHHOLD,
+                        const QString& src_pdf_path);
 
 // The task as a worker runs it: a failure is reported (trace on the error
-// stream, one line in the error log) instead of propagating.
-void runTaskReported(const QString& file_path, const QString& save_pic_path, const QString& log_name,
-                     const QString& error_name, int64_t COLOR_THRESHHOLD);
+// stream, its line on the output and in the error log) instead of
+// propagating. False when the task failed.
+bool runTaskReported(const QString& file_path, const QString& save_pic_path, const QString& log_name,
+                     const QString& error_name, int64_t COLOR_THRESHHOLD, const QString& src_pdf_path);
 
-// The error log line of a failed task.
+// The line of a failed task, printed and appended to the error log.
 void reportTaskFailure(const QString& file_path, const QString& error_name, const QString& errorText);
 
 }  // namespace sheetsift

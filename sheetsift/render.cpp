@@ -88,7 +88,15 @@ Document Renderer::open(const QString& path) const {
     // MuPDF takes UTF-8 paths on every system (it widens them on Windows).
     if (ss_open(ctx_, path.toUtf8().constData(), &d, err.text))
         FOLVANE_FAIL(err.str());
-    return Document(ctx_, d);
+    Document doc(ctx_, d);
+    // Without its password MuPDF would render every page blank: no
+    // separator, and the PDF would pass for done.
+    int needs = 0;
+    if (ss_needs_password(ctx_, d, &needs, err.text))
+        FOLVANE_FAIL(err.str());
+    if (needs)
+        FOLVANE_FAIL(QString::fromUtf8("需要密码才能打开"));
+    return doc;
 }
 
 QByteArray encodeJpeg(const Pixmap& pix, int quality) {

@@ -87,6 +87,8 @@ public:
     Renderer& operator=(const Renderer&) = delete;
     ~Renderer();
 
+    // Throws common::Failure also for a document that opens only with a
+    // password.
     Document open(const QString& path) const;
 
 private:

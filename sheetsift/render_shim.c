@@ -94,6 +94,21 @@ void ss_close(ss_context* ctx, ss_document* doc) {
     free(doc);
 }
 
+int ss_needs_password(ss_context* ctx, ss_document* doc, int* out, char* err) {
+    fz_context* fz = ctx->fz;
+    int rc = 0;
+    int needs = 0;
+    fz_var(rc);
+    fz_var(needs);
+    fz_try(fz) needs = fz_needs_password(fz, doc->doc);
+    fz_catch(fz) {
+        set_err(err, fz_caught_message(fz));
+        rc = -1;
+    }
+    *out = needs;
+    return rc;
+}
+
 int ss_count_pages(ss_context* ctx, ss_document* doc, int* out, char* err) {
     fz_context* fz = ctx->fz;
     int rc = 0;

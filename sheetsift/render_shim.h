@@ -31,6 +31,8 @@ void ss_context_drop(ss_context* ctx);
 
 int ss_open(ss_context* ctx, const char* utf8_path, ss_document** out, char* err);
 void ss_close(ss_context* ctx, ss_document* doc);
+/* *out: 1 when the document opens only with a password (the empty one fails). */
+int ss_needs_password(ss_context* ctx, ss_document* doc, int* out, char* err);
 int ss_count_pages(ss_context* ctx, ss_document* doc, int* out, char* err);
 
 int ss_load_page(ss_context* ctx, ss_document* doc, int index, ss_page** out, char* err);

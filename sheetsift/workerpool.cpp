@@ -22,9 +22,10 @@ namespace sheetsift {
 
 const char* const kWorkerSwitch = "--sheetsift-worker";
 
-void runPool(const std::vector<QStringList>& workerArgs, int size, Launcher& launcher,
-             const std::function<void(size_t, const QString&)>& failed) {
+size_t runPool(const std::vector<QStringList>& workerArgs, int size, Launcher& launcher,
+               const std::function<void(size_t, const QString&)>& failed) {
     size_t next = 0;
+    size_t failures = 0;
     int alive = 0;
     while (next < workerArgs.size() || alive > 0) {
         while (alive < size && next < workerArgs.size()) {
@@ -34,6 +35,7 @@ void runPool(const std::vector<QStringList>& workerArgs, int size, Launcher& lau
                 ++alive;
             } catch (const std::exception& e) {
                 common::printTrace(e);
+                ++failures;
                 failed(task, common::errorText(e));
             }
         }
@@ -41,9 +43,13 @@ void runPool(const std::vector<QStringList>& workerArgs, int size, Launcher& lau
             continue;
         const WorkerEnd end = launcher.waitAny();
         --alive;
-        if (!end.normal)
-            failed(end.task, end.what);
+        if (!end.normal) {
+            ++failures;
+            if (!end.reported)
+                failed(end.task, end.what);
+        }
     }
+    return failures;
 }
 
 #ifndef _WIN32
@@ -98,6 +104,7 @@ public:
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 return end;
             end.normal = false;
+            end.reported = WIFEXITED(status) && WEXITSTATUS(status) == kTaskFailedStatus;
             end.what = WIFSIGNALED(status)
                            ? QStringLiteral("工作进程异常结束（信号 %1）").arg(WTERMSIG(status))
                            : QStringLiteral("工作进程异常结束（退出码 %1）").arg(WEXITSTATUS(status));
@@ -212,6 +219,7 @@ public:
                     alive_.erase(alive_.begin() + long(i));
                     if (code != 0) {
                         end.normal = false;
+                        end.reported = code == DWORD(kTaskFailedStatus);
                         end.what = QStringLiteral("工作进程异常结束（退出码 %1）").arg(code);
                     }
                     return end;

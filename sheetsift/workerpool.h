@@ -11,10 +11,14 @@
 
 namespace sheetsift {
 
+// The status of a worker whose task failed and that reported it itself.
+constexpr int kTaskFailedStatus = 3;
+
 struct WorkerEnd {
     size_t task = 0;
-    bool normal = true;  // ended by itself with status 0
-    QString what;        // how it ended otherwise
+    bool normal = true;     // ended by itself with status 0
+    bool reported = false;  // ended with kTaskFailedStatus
+    QString what;           // how it ended otherwise
 };
 
 // Starts and reaps workers; the pool decides when.
@@ -28,8 +32,9 @@ public:
 };
 
 // Runs every task; `failed` hears of a task whose worker could not start or
-// ended abnormally (it could not report that itself).
-void runPool(const std::vector<QStringList>& workerArgs, int size, Launcher& launcher,
+// ended abnormally (it could not report that itself). Returns how many tasks
+// failed, reported ones included.
+size_t runPool(const std::vector<QStringList>& workerArgs, int size, Launcher& launcher,
              const std::function<void(size_t task, const QString& text)>& failed);
 
 // Workers are this executable started again with this switch first.

@@ -7,6 +7,7 @@
 //           sleeps; then sleep as above
 //   die     end by SIGKILL after printing
 //   rmpics  remove the picture folder (the second argument) first
+//   failed  end with status 3 (a PDF failed) after printing
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     }
     if (has(mode, "die"))
         std::raise(SIGKILL);
+    if (has(mode, "failed"))
+        return 3;
     if (has(mode, "child")) {
         if (fork() == 0) {
             writePid("child.pid");

@@ -183,6 +183,7 @@ TEST_F(PageTest, ProgramRoads) {
         {"prints nothing", "silent", u8("执行完成"), "green", true},
         {"ends by a signal", "die", args + kTail + u8("执行完成"), "green", true},
         {"picture folder removed during the run", "rmpics", u8("隔页保存位置不存在！"), "red", false},
+        {"a PDF failed", "failed", args + kTail + u8("有PDF处理失败，详见上方日志\n执行完成"), "red", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +272,61 @@ TEST_F(PageTest, RealProgramFindsTheSeparator) {
     EXPECT_EQ(records[0].record.functionNumber, 315);
     EXPECT_EQ(records[0].record.params, params(path("src"), path("pics"), "1", ""));
     EXPECT_EQ(records[0].record.count, 1);
+}
+
+// A corrupt PDF and one that opens only with a password, among good ones,
+// through the page's start button and the real program: each is named once
+// with its reason, the run ends in the failure look with the good PDFs'
+// pictures made, and once the files are replaced the next run does those
+// two and nothing else.
+TEST_F(PageTest, RealProgramNamesThePdfsItCouldNotRead) {
+    namespace pk = sheetsift::pdfkit;
+    mkdir("src");
+    pk::save(path("src/good.pdf"), {pk::filledPage(595, 842, 220, 40, 40)});
+    touch("src/bad.pdf", QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog") + QByteArray(5000, 'x'));
+    pk::saveLocked(path("src/locked.pdf"), {pk::filledPage(595, 842, 220, 40, 40)}, "secret");
+    mkdir("pics");
+    page().sheetsiftPath = DividerHunt::defaultSheetsiftPath();
+    page().OldPdfPathEdit->setText(path("src"));
+    page().savaOnePdfEdit->setText(path("pics"));
+    page().processNumberEdit->setText("2");
+    start();
+    const QStringList lines = log().split('\n');
+    const QString stamp = "\\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d:\\d\\d";
+    const auto failedLines = [&](const QString& pdf, const QString& reason) {
+        return lines.filter(QRegularExpression("^" + QRegularExpression::escape(path("src/" + pdf)) + u8("处理失败：") +
+                                               reason + u8("。处理时间为 ：") + stamp + "$"))
+            .size();
+    };
+    EXPECT_EQ(failedLines("bad.pdf", ".+"), 1) << log();
+    EXPECT_EQ(failedLines("locked.pdf", u8("需要密码才能打开")), 1) << log();
+    EXPECT_EQ(lines.filter(u8("处理失败：")).size(), 2);
+    EXPECT_TRUE(log().endsWith(u8("有PDF处理失败，详见上方日志\n执行完成"))) << log();
+    EXPECT_EQ(frame(), "red");
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo(path("pics/good/0001.jpg")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(path("pics/bad")));
+    EXPECT_FALSE(QFileInfo::exists(path("pics/locked")));
+    EXPECT_EQ(host->callCount(plinth::ScriptedHost::Op::FunctionLog), 1);
+
+    // The user replaces both files and starts again.
+    ASSERT_TRUE(QDir(path("logging")).removeRecursively());
+    pk::save(path("src/bad.pdf"), {pk::filledPage(595, 842, 220, 40, 40)});
+    pk::save(path("src/locked.pdf"), {pk::filledPage(595, 842, 220, 40, 40)});
+    start();
+    EXPECT_FALSE(log().contains(u8("处理失败"))) << log();
+    EXPECT_EQ(frame(), "green");
+    EXPECT_TRUE(QFileInfo(path("pics/bad/0001.jpg")).isFile());
+    EXPECT_TRUE(QFileInfo(path("pics/locked/0001.jpg")).isFile());
+    const QStringList runLogs = QDir(path("logging")).entryList({u8("底稿切分Pdf隔页运行日志_*")}, QDir::Files);
+    ASSERT_EQ(runLogs.size(), 1);
+    QFile runLog(path("logging/" + runLogs[0]));
+    ASSERT_TRUE(runLog.open(QIODevice::ReadOnly));
+    QStringList tested = QString::fromUtf8(runLog.readAll()).split("\r\n").filter(u8("    的处理时间为:  "));
+    for (QString& t : tested)
+        t = t.section(u8("    的处理时间为:  "), 0, 0);
+    tested.sort();
+    EXPECT_EQ(tested, QStringList({path("pics/bad/0001.jpg"), path("pics/locked/0001.jpg")}));
 }
 
 // The worker's own folder tests, for folders that vanish after the page's:

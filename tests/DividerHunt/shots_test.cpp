@@ -1,5 +1,5 @@
-// The page offscreen in three states: idle with restored fields, a refused
-// start, a finished run of the separator finder. The pictures go to $FOLVANE_SHOTS_DIR when set.
+// The page offscreen in four states: idle with restored fields, a refused
+// start, a finished run of the separator finder, a run in which a PDF failed. The pictures go to $FOLVANE_SHOTS_DIR when set.
 #include "pagefixture.h"
 
 #include "formkit.h"
@@ -39,4 +39,8 @@ TEST_F(PageTest, Screens) {
     page().OldPdfPathEdit->setText(path("src"));
     start();
     shoot("DividerHunt-finished");
+
+    touch("src/bad.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog");
+    start();
+    shoot("DividerHunt-pdf-failed");
 }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <iostream>
 
@@ -77,6 +78,14 @@ TEST_F(BadInput, ACorruptPdfAmongGoodOnes) {
     startProgram();
     ASSERT_NO_FATAL_FAILURE(upToTheWorkbook());
     std::cout << "[ log      ]\n" << separatorLog().toStdString() << std::endl;
+    // The separator page names the corrupt PDF once, with its reason, and
+    // does not end in the success look.
+    const QStringList named = separatorLog().split('\n').filter(QRegularExpression(
+        "^" + QRegularExpression::escape(src + "/bad.pdf") + QString::fromUtf8("处理失败：.+。处理时间为 ：")));
+    EXPECT_EQ(named.size(), 1) << separatorLog().toStdString();
+    const QString frame = chain->main->DividerHuntPicWidget->widget->styleSheet();
+    EXPECT_TRUE(frame.contains("rgb(255,0,0)")) << frame.toStdString();
+    EXPECT_TRUE(separatorLog().endsWith(QString::fromUtf8("有PDF处理失败，详见上方日志\n执行完成")));
     ASSERT_NO_FATAL_FAILURE(split());
     expectVolumesOf({"scan_000", "scan_001", "scan_002"});
     EXPECT_EQ(movedNames(), (QStringList{"scan_000.pdf", "scan_001.pdf", "scan_002.pdf"}));

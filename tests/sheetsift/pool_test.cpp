@@ -74,11 +74,12 @@ TEST(Pool, SizeIsTheSmallerOfPdfsAndCount) {
         for (size_t i = 0; i < fake.started.size(); ++i) {
             EXPECT_EQ(fake.started[i], i);  // submission order
             const QStringList& a = fake.startedArgs[i];
-            ASSERT_EQ(a.size(), 7);
+            ASSERT_EQ(a.size(), 8);
             EXPECT_EQ(a[0], kWorkerSwitch);
             EXPECT_EQ(a[2], listed[int(i)]);
             EXPECT_EQ(a[3], s.pics());
             EXPECT_EQ(a[6], "19");
+            EXPECT_EQ(a[7], s.src());  // the source tree, which a reset never touches
         }
     }
 }

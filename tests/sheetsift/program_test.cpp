@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -292,7 +296,7 @@ TEST(Program, ResetRemovesLinksWithoutFollowingThem) {
     s.touch("outside/0001.jpg", "keep");
     s.mkdir("pics/x");
     s.touch("pics/x/0099.jpg");
-    ASSERT_EQ(symlink(s.path("outside").toUtf8().constData(), s.path("pics/x/0050").toUtf8().constData()), 0);
+    ASSERT_EQ(symlink(s.path("outside").toUtf8().constData(), s.path("pics/x/0050.jpg").toUtf8().constData()), 0);
     ASSERT_EQ(symlink(s.path("outside/0001.jpg").toUtf8().constData(), s.path("pics/x/0051.jpg").toUtf8().constData()),
               0);
     // A per-PDF folder that is itself a link is not reset.
@@ -314,8 +318,10 @@ TEST(Program, FailedTaskIsReported) {
     s.pdf("src/z/good.pdf", pagesOf(1, 200, 0, 0));
     const RunResult r = s.run({s.src(), s.pics(), "2", "19"});
     const QString bad = s.src() + "/bad.pdf";
-    // Standard output keeps its form: nothing for the PDF beyond line 7.
-    EXPECT_EQ(countMatching(r.out, ".*bad\\.pdf.*"), 1);
+    // Beyond line 7, standard output names the PDF once more: its failure.
+    EXPECT_EQ(countMatching(r.out, ".*bad\\.pdf.*"), 2);
+    EXPECT_EQ(countMatching(r.out, esc(bad) + u8("处理失败：.+。处理时间为 ：") + kStamp), 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(matches(r.out.last(), u8("结束时间： ") + kRecord));
     EXPECT_TRUE(r.err.contains("Traceback"));
     const QStringList errors = logLines(s.errorLog());
@@ -337,10 +343,113 @@ TEST(Program, DuplicateStemsRunOnlyTheFirst) {
     const QString second = s.src() + (aFirst ? "/b/abc .pdf" : "/a/abc.pdf");
     EXPECT_TRUE(r.out[6].contains(first) && r.out[6].contains(second));
     EXPECT_TRUE(r.out.contains(second + u8("文件名重复，未处理")));
+    EXPECT_EQ(r.status, 3);  // a PDF was left undone
     EXPECT_EQ(countMatching(r.out, esc(second) + u8("开始处理.*")), 0);
     EXPECT_EQ(countMatching(r.out, esc(first) + u8("完成处理。 时间为") + kStamp), 1);
     EXPECT_EQ(countMatching(logLines(s.errorLog()), esc(second) + u8("文件名重复，未处理。处理时间为 ：") + kStamp), 1);
     EXPECT_EQ(sortedEntries(s.pics() + "/abc"), QStringList({"0001.jpg", "0002.jpg"}));
+}
+
+// A PDF that cannot be read, or opens only with a password, is named with
+// its reason on the output as in the error log, and the run's status says
+// that a PDF failed. It leaves no picture folder, so once the file is
+// replaced, the next run does that PDF, and only it.
+TEST(Program, FailedPdfsAreNamedAndTheNextRunDoesOnlyThem) {
+    QByteArray junk = "%PDF-1.4\n1 0 obj << /Type /Catalog";  // cut short
+    junk += QByteArray(5000, 'x');
+    const struct {
+        const char* name;
+        std::function<void(const Scratch&)> make;
+        QString reason;  // a pattern
+    } cases[] = {
+        {"corrupt", [&](const Scratch& s) { s.touch("src/bad.pdf", junk); }, ".+"},
+        {"password",
+         [](const Scratch& s) { pk::saveLocked(s.path("src/bad.pdf"), pagesOf(2, 200, 0, 0), "secret"); },
+         esc(u8("需要密码才能打开"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        c.make(s);
+        s.mkdir("src/z");
+        s.pdf("src/z/good.pdf", pagesOf(1, 200, 0, 0));
+        const RunResult r = s.run({s.src(), s.pics(), "2", "19"});
+        EXPECT_EQ(r.status, 3);
+        const QString failed = esc(s.src() + "/bad.pdf") + u8("处理失败：") + c.reason + u8("。处理时间为 ：") + kStamp;
+        EXPECT_EQ(countMatching(r.out, failed), 1) << r.out.join("\n");
+        EXPECT_EQ(countMatching(logLines(s.errorLog()), failed), 1) << s.errorLog();
+        EXPECT_FALSE(QFileInfo::exists(s.pics() + "/bad"));
+        EXPECT_EQ(sortedEntries(s.pics() + "/good"), QStringList({"0001.jpg"}));
+
+        s.clearLogs();
+        s.pdf("src/bad.pdf", pagesOf(2, 200, 0, 0));
+        const RunResult again = s.run({s.src(), s.pics(), "2", "19"});
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(countMatching(again.out, u8(".*处理失败.*")), 0);
+        EXPECT_EQ(testedPictures(s.runLog(), s.pics() + "/bad"), QStringList({"0001.jpg", "0002.jpg"}));
+        EXPECT_EQ(testedPictures(s.runLog(), s.pics() + "/good"), QStringList());
+        EXPECT_EQ(sortedEntries(s.pics() + "/bad"), QStringList({"0001.jpg", "0002.jpg"}));
+    }
+}
+
+// The reset empties a per-PDF folder only of what the chain puts there:
+// numbered pictures and their results. A folder that is, holds or lies in
+// the source tree, or holds anything else, stays as it is; its PDF fails
+// with the reason and the others go on.
+TEST(Program, ResetRemovesOnlyPicturesAndResults) {
+    const struct {
+        const char* name;
+        QString src, pics;     // relative to the scratch folder
+        QString pdf, folder;   // the PDF that would be reset and its folder
+        QStringList files;     // made beside the PDF's pages; must stay
+        QStringList folders;   // made, must stay
+        QString reason;
+    } cases[] = {
+        {"picture folder is the source folder", "src", "src", "src/2023.pdf", "src/2023",
+         {"src/2023/1.pdf", "src/2023/30.pdf"}, {}, u8("在源文件夹中，未重置：'%1'")},
+        {"source folder inside the picture folder", "pics/2023", "pics", "pics/2023/2023.pdf", "pics/2023", {}, {},
+         u8("是源文件夹，未重置：'%1'")},
+        {"source folder inside the per-PDF folder", "pics/doc/99", "pics", "pics/doc/99/doc.pdf", "pics/doc", {}, {},
+         u8("包含源文件夹，未重置：'%1'")},
+        {"a file of the user's", "src", "pics", "src/doc.pdf", "pics/doc", {"pics/doc/0011.jpg", "pics/doc/0005.pdf"},
+         {}, u8("含有隔页图片和识别结果以外的内容 '0005.pdf'，未重置：'%1'")},
+        {"a sub-folder", "src", "pics", "src/doc.pdf", "pics/doc", {"pics/doc/0012/0001.jpg"}, {"pics/doc/0012"},
+         u8("含有隔页图片和识别结果以外的内容 '0012'，未重置：'%1'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        s.mkdir(c.src);
+        s.mkdir(c.pics);
+        s.mkdir(c.folder);
+        for (const QString& d : c.folders)
+            s.mkdir(d);
+        s.pdf(c.pdf, pagesOf(3, 255, 255, 255));
+        for (const QString& f : c.files)
+            s.pdf(f, pagesOf(1, 255, 255, 255));
+        // Another PDF of the same run, in a sub-folder whose name is a number.
+        s.mkdir(c.src + "/7");
+        s.pdf(c.src + "/7/other.pdf", pagesOf(1, 200, 0, 0));
+        QStringList before = c.files;
+        before << c.pdf;
+        std::map<QString, QByteArray> bytes;
+        for (const QString& f : before)
+            bytes[f] = readAll(s.path(f));
+
+        const RunResult r = s.run({s.path(c.src), s.path(c.pics), "1", "19"});
+        for (const auto& [f, b] : bytes)
+            EXPECT_EQ(readAll(s.path(f)), b) << f;
+        for (const QString& d : c.folders)
+            EXPECT_TRUE(QFileInfo(s.path(d)).isDir()) << d;
+        EXPECT_EQ(countMatching(r.out, u8(".*已重置")), 0);
+        const QString failed = esc(s.path(c.pdf)) + u8("处理失败：") + esc(c.reason.arg(s.path(c.folder))) +
+                               u8("。处理时间为 ：") + kStamp;
+        EXPECT_EQ(countMatching(r.out, failed), 1) << r.out.join("\n");
+        EXPECT_EQ(countMatching(logLines(s.errorLog()), failed), 1) << s.errorLog();
+        EXPECT_EQ(countMatching(r.out, esc(s.path(c.src + "/7/other.pdf")) + u8("完成处理。 时间为") + kStamp), 1);
+        EXPECT_EQ(sortedEntries(s.path(c.pics + "/other")), QStringList({"0001.jpg"}));
+        EXPECT_EQ(r.status, 3);
+    }
 }
 
 TEST(Program, MainRoutineFailuresAreLogged) {
