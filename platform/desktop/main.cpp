@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     const QString contentShot =
         cli.isSet(contentShotOpt) ? QDir::current().absoluteFilePath(cli.value(contentShotOpt)) : QString();
     const QString workdir = QDir::current().absoluteFilePath(cli.value(workdirOpt));
+    const QString plugin = QDir::current().absoluteFilePath(cli.value(pluginOpt));
     auto host = std::make_shared<plinth::LocalHost>();
     std::unique_ptr<account_service::AccountService> account;
     plinth::Token token;
@@ -92,9 +93,9 @@ int main(int argc, char** argv) {
     common::printLine(QStringLiteral("folvane: working folder ") + common::shownPath(workdir));
 
     QString error;
-    QWidget* entry = plinth::loadEntry(cli.value(pluginOpt), nullptr, token, &error);
+    QWidget* entry = plinth::loadEntry(plugin, nullptr, token, &error);
     if (!entry) {
-        common::printErrorLine(QStringLiteral("folvane: cannot load the plug-in ") + cli.value(pluginOpt) +
+        common::printErrorLine(QStringLiteral("folvane: cannot load the plug-in ") + common::shownPath(plugin) +
                                QStringLiteral(": ") + error);
         return 1;
     }

@@ -146,6 +146,18 @@ TEST(Desktop, WithoutADisplayItSaysHowToGetOne) {
     EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen"));
 }
 
+// Like --workdir and --shot, a relative plug-in path is the caller's.
+TEST(Desktop, ARelativePlugInPathIsTakenFromTheCallersFolder) {
+    QTemporaryDir work;
+    const QFileInfo plugin(desktop::defaultPluginPath());
+    QProcess p;
+    p.setWorkingDirectory(plugin.dir().filePath(".."));
+    p.start(kProgram, {"--workdir", work.path(), "--entry", plugin.dir().dirName() + "/" + plugin.fileName(),
+                       "--quit-after", "100"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     QTemporaryDir work;
     const ProgramRun r = folvane({"--workdir", work.path(), "--entry", work.filePath("libNone.so"), "--quit-after", "100"});
