@@ -39,7 +39,9 @@ QString defaultWorkdir() {
 void prepareWorkdir(const QString& dir) {
     for (const QString& sub : {QString(), QStringLiteral("runtime"), QStringLiteral("Resource")})
         if (!QDir().mkpath(sub.isEmpty() ? dir : common::joinPath(dir, sub)))
-            FOLVANE_FAIL(QStringLiteral("无法创建工作文件夹：") + common::shownPath(dir));
+            FOLVANE_FAIL((QFileInfo(dir).isDir() ? QStringLiteral("无法写入工作文件夹：")
+                                                 : QStringLiteral("无法创建工作文件夹："))
+                         + common::shownPath(dir));
     const QString arrow = common::joinPath(dir, QStringLiteral("Resource"), QStringLiteral("downImage.png"));
     if (!QFileInfo::exists(arrow)) {
         if (!QFile::copy(QStringLiteral(":/desktop/downImage.png"), arrow))

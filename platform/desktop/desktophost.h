@@ -20,7 +20,8 @@ QString defaultWorkdir();
 
 // Creates the folder if needed, with "runtime" and "Resource/downImage.png"
 // (the arrow between the pages) when they are missing. Throws
-// common::Failure when the folder cannot be made.
+// common::Failure when the folder cannot be made, or exists but cannot be
+// written.
 void prepareWorkdir(const QString& dir);
 
 // The demo installation in dir/database: "login.db" with one account and a

@@ -11,6 +11,7 @@
 #include "ResultStash.h"
 #include "SplitPdf.h"
 #include "entryplugin.h"
+#include "failure.h"
 #include "settings.h"
 #include "sqlitedb.h"
 
@@ -165,6 +166,35 @@ TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     EXPECT_TRUE(r.err.contains("folvane: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("libNone.so"));
     EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
+}
+
+// A folder that exists but takes no new entries: a read-only one for a
+// user, /proc/self for root (who writes anywhere else).
+static QString unwritableFolder(const QTemporaryDir& tmp) {
+    const QString dir = tmp.filePath("readonly");
+    QDir().mkpath(dir);
+    QFile(dir).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    return QDir().mkdir(dir + "/probe") ? QStringLiteral("/proc/self") : dir;
+}
+
+TEST(Desktop, AWorkingFolderThatCannotBeWrittenIsSaidSo) {
+    QTemporaryDir tmp;
+    QFile file(tmp.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct { QString dir; const char* text; } cases[] = {
+        {unwritableFolder(tmp), "无法写入工作文件夹："},
+        {tmp.filePath("file/work"), "无法创建工作文件夹："},
+    };
+    for (const auto& c : cases) {
+        try {
+            desktop::prepareWorkdir(c.dir);
+            ADD_FAILURE() << c.dir.toStdString();
+        } catch (const common::Failure& e) {
+            EXPECT_EQ(common::errorText(e).toStdString(), (QString::fromUtf8(c.text) + c.dir).toStdString());
+        }
+    }
+    QFile(tmp.filePath("readonly")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A working folder as the program prepares it, the current folder while the
