@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -85,6 +86,18 @@ std::unique_ptr<account_service::AccountService> startDemoAccount(const QString&
     settings::setOverride(QString::fromLatin1(settings::kAccountDatabaseFolder), folder);
     settings::setOverride(QString::fromLatin1(settings::kAccountServiceHost), service->hostAndPort());
     return service;
+}
+
+std::unique_ptr<QTranslator> useChineseQtTexts() {
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder) ||
+        !QCoreApplication::installTranslator(translator.get())) {
+        common::printErrorLine(QStringLiteral("folvane: no Chinese texts for Qt's dialogs (qtbase_zh_CN.qm in ") +
+                               common::shownPath(folder) + QStringLiteral("; Debian: qttranslations5-l10n)"));
+        return nullptr;
+    }
+    return translator;
 }
 
 QString defaultPluginPath() {

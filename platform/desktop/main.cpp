@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
                                        QStringLiteral("PATH"), desktop::defaultPluginPath());
     cli.addOptions({workdirOpt, signInOpt, quitOpt, shotOpt, contentShotOpt, pluginOpt});
     cli.process(app);
+    // After the command line, whose help is in English like its options.
+    const auto qtTexts = desktop::useChineseQtTexts();
     bool quitOk = true;
     const int quitAfter = cli.isSet(quitOpt) ? cli.value(quitOpt).toInt(&quitOk) : 0;
     if (!quitOk || quitAfter < 0) {

@@ -16,8 +16,13 @@
 #include "sqlitedb.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -166,6 +171,34 @@ TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     EXPECT_TRUE(r.err.contains("folvane: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("libNone.so"));
     EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
+}
+
+// The desktop program's own dialogs speak Chinese whatever the locale;
+// without the translator they are Qt's English (the tests' dialogs).
+TEST(Desktop, QtsDialogsSpeakChineseWhileTheTranslatorLives) {
+    qtApp();
+    const auto texts = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::Directory);
+        return std::vector<QString>{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+                                    chooser.findChild<QLabel*>("lookInLabel")->text(),
+                                    chooser.labelText(QFileDialog::Accept)};
+    };
+    const std::vector<QString> english = texts();
+    EXPECT_EQ(english[0], "&Yes");
+    {
+        const auto translator = desktop::useChineseQtTexts();
+        ASSERT_TRUE(translator);
+        const std::vector<QString> chinese = texts();
+        for (size_t i = 0; i < chinese.size(); ++i) {
+            EXPECT_NE(chinese[i], english[i]) << english[i].toStdString();
+            EXPECT_TRUE(chinese[i].contains(QRegularExpression("\\p{Han}"))) << chinese[i].toStdString();
+        }
+    }
+    EXPECT_EQ(texts(), english);
 }
 
 // A folder that exists but takes no new entries: a read-only one for a
