@@ -9,6 +9,7 @@
 #include "pathjoin.h"
 #include "settings.h"
 #include "httpcall.h"
+#include "textfile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -132,7 +133,13 @@ plinth::Token signInWith(const QString& databaseFolder) noexcept {
         Wiped hash{passhash::bcryptHash(password.bytes)};
         Wiped body{signInBody(*UserPassword, hash.bytes, ip, mac)};
 
-        const HttpReply signedIn = httpSend("POST", url, {}, body.bytes, signInLimits());
+        HttpOptions loginLimits = signInLimits();
+        loginLimits.keepOrigin = true;  // the body holds the password's hash
+        const HttpReply signedIn = httpSend("POST", url, {}, body.bytes, loginLimits);
+        if (!signedIn.refusedOrigin.isEmpty()) {
+            common::printErrorLine(QStringLiteral("登录请求被重定向到其他主机，未发送：") + signedIn.refusedOrigin);
+            return plinth::Token::failed();
+        }
         if (!signedIn.sent || signedIn.status != 200)
             return plinth::Token::failed();
         const auto responseJson = nlohmann::json::parse(signedIn.body.toStdString(), nullptr, false);

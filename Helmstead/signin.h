@@ -41,7 +41,9 @@ QByteArray signInBody(const LoginInfo& account, const QByteArray& passwordHash, 
 
 // The whole sign-in against the installation of this plug-in library: the
 // access token, or Token::failed() (-1) on any failure. Blocks the calling
-// thread, with its retry waits; prints nothing.
+// thread, with its retry waits. Prints nothing, except one line on the
+// error stream when the login is redirected to another scheme, host or
+// port (which is not followed).
 plinth::Token LoginFun() noexcept;
 
 // The same against the installation whose files lie in databaseFolder.

@@ -139,6 +139,11 @@ HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeade
         if (hop.location.isEmpty())
             return hop.reply;
         const QUrl next = at.resolved(QUrl(hop.location));
+        if (options.keepOrigin && !sameOrigin(at, next)) {
+            hop.reply.refusedOrigin = next.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                                    QUrl::RemoveFragment);
+            return hop.reply;
+        }
         if (!sameOrigin(at, next)) {
             HttpHeaders kept;
             for (const auto& h : sending)

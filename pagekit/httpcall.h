@@ -19,6 +19,9 @@ struct HttpOptions {
     long connectTimeoutMs = 10000;
     long timeoutMs = 30000;
     bool followRedirects = true;
+    // Followed only within the first address's scheme, host and port: a
+    // body must not go where the caller did not send it.
+    bool keepOrigin = false;
 };
 
 struct HttpReply {
@@ -27,6 +30,7 @@ struct HttpReply {
     int status = 0;
     QByteArray body;
     QByteArray contentType;  // the reply's Content-Type, empty when none
+    QString refusedOrigin;   // keepOrigin: where a redirect not followed pointed (scheme://host:port)
 
     // The body as text, by the charset the reply declares, else UTF-8.
     QString text() const;
@@ -39,7 +43,8 @@ struct HttpReply {
 // nor is the request. Redirects, when followed, go like a browser's (303,
 // and 301/302 after a POST, go on as a GET without body), at most 30 of
 // them; on a change of scheme, host or port the Authorization and Cookie
-// headers are dropped. Not followed, a redirect is the reply.
+// headers are dropped, or, with keepOrigin, the redirect is not followed.
+// Not followed, a redirect is the reply.
 HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeaders& headers,
                    const QByteArray& body = QByteArray(), const HttpOptions& options = HttpOptions());
 

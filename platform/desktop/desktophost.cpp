@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -39,7 +40,9 @@ QString defaultWorkdir() {
 void prepareWorkdir(const QString& dir) {
     for (const QString& sub : {QString(), QStringLiteral("runtime"), QStringLiteral("Resource")})
         if (!QDir().mkpath(sub.isEmpty() ? dir : common::joinPath(dir, sub)))
-            FOLVANE_FAIL(QStringLiteral("无法创建工作文件夹：") + common::shownPath(dir));
+            FOLVANE_FAIL((QFileInfo(dir).isDir() ? QStringLiteral("无法写入工作文件夹：")
+                                                 : QStringLiteral("无法创建工作文件夹："))
+                         + common::shownPath(dir));
     const QString arrow = common::joinPath(dir, QStringLiteral("Resource"), QStringLiteral("downImage.png"));
     if (!QFileInfo::exists(arrow)) {
         if (!QFile::copy(QStringLiteral(":/desktop/downImage.png"), arrow))
@@ -83,6 +86,18 @@ std::unique_ptr<account_service::AccountService> startDemoAccount(const QString&
     settings::setOverride(QString::fromLatin1(settings::kAccountDatabaseFolder), folder);
     settings::setOverride(QString::fromLatin1(settings::kAccountServiceHost), service->hostAndPort());
     return service;
+}
+
+std::unique_ptr<QTranslator> useChineseQtTexts() {
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder) ||
+        !QCoreApplication::installTranslator(translator.get())) {
+        common::printErrorLine(QStringLiteral("folvane: no Chinese texts for Qt's dialogs (qtbase_zh_CN.qm in ") +
+                               common::shownPath(folder) + QStringLiteral("; Debian: qttranslations5-l10n)"));
+        return nullptr;
+    }
+    return translator;
 }
 
 QString defaultPluginPath() {

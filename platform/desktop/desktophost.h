@@ -8,6 +8,7 @@
 #include "localhost.h"
 
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 
 #include <memory>
@@ -20,7 +21,8 @@ QString defaultWorkdir();
 
 // Creates the folder if needed, with "runtime" and "Resource/downImage.png"
 // (the arrow between the pages) when they are missing. Throws
-// common::Failure when the folder cannot be made.
+// common::Failure when the folder cannot be made, or exists but cannot be
+// written.
 void prepareWorkdir(const QString& dir);
 
 // The demo installation in dir/database: "login.db" with one account and a
@@ -37,6 +39,13 @@ std::unique_ptr<account_service::AccountService> startDemoAccount(const QString&
 // Nothing is handed when the token is empty (the entry signs in itself).
 // A host call that fails is reported on stderr; the program goes on.
 void handOverToken(QWidget* entry, const plinth::Token& token);
+
+// Qt's own texts in Chinese (the folder chooser, the message boxes'
+// buttons), as on the target desktop: Qt's translation "qtbase_zh_CN" is
+// installed in the application for as long as the returned translator
+// lives. Nothing when the file is missing (Debian: qttranslations5-l10n);
+// that is said on stderr and the dialogs stay in English.
+std::unique_ptr<QTranslator> useChineseQtTexts();
 
 // The plug-in library the program loads by default.
 QString defaultPluginPath();

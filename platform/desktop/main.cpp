@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
                                        QStringLiteral("PATH"), desktop::defaultPluginPath());
     cli.addOptions({workdirOpt, signInOpt, quitOpt, shotOpt, contentShotOpt, pluginOpt});
     cli.process(app);
+    // After the command line, whose help is in English like its options.
+    const auto qtTexts = desktop::useChineseQtTexts();
     bool quitOk = true;
     const int quitAfter = cli.isSet(quitOpt) ? cli.value(quitOpt).toInt(&quitOk) : 0;
     if (!quitOk || quitAfter < 0) {
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     const QString contentShot =
         cli.isSet(contentShotOpt) ? QDir::current().absoluteFilePath(cli.value(contentShotOpt)) : QString();
     const QString workdir = QDir::current().absoluteFilePath(cli.value(workdirOpt));
+    const QString plugin = QDir::current().absoluteFilePath(cli.value(pluginOpt));
     auto host = std::make_shared<plinth::LocalHost>();
     std::unique_ptr<account_service::AccountService> account;
     plinth::Token token;
@@ -92,9 +95,9 @@ int main(int argc, char** argv) {
     common::printLine(QStringLiteral("folvane: working folder ") + common::shownPath(workdir));
 
     QString error;
-    QWidget* entry = plinth::loadEntry(cli.value(pluginOpt), nullptr, token, &error);
+    QWidget* entry = plinth::loadEntry(plugin, nullptr, token, &error);
     if (!entry) {
-        common::printErrorLine(QStringLiteral("folvane: cannot load the plug-in ") + cli.value(pluginOpt) +
+        common::printErrorLine(QStringLiteral("folvane: cannot load the plug-in ") + common::shownPath(plugin) +
                                QStringLiteral(": ") + error);
         return 1;
     }

@@ -171,9 +171,10 @@ std::shared_ptr<Models> loadModels(const Ort::Env& env, const QString& folder) {
     return m;
 }
 
-// The models of the folder, loaded at their first use and kept; throws
-// common::Failure with the reason when the runtime or a model cannot be used.
-std::shared_ptr<Models> modelsOf(const QString& folder) {
+// The models of the first folder holding them, loaded at their first use
+// and kept; throws common::Failure with the reason when the runtime or a
+// model cannot be used.
+std::shared_ptr<Models> modelsOf(const QStringList& folders) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (!s.runtimeTried) {
@@ -189,6 +190,7 @@ std::shared_ptr<Models> modelsOf(const QString& folder) {
     }
     if (!s.runtimeFailure.isEmpty())
         FOLVANE_FAIL(s.runtimeFailure);
+    const QString folder = modelFolderIn(folders);
     const auto it = s.models.find(folder);
     if (it != s.models.end())
         return it->second;
@@ -403,10 +405,44 @@ bool readLine(Models& m, const cv::Mat& line, Line* out) {
 
 }  // namespace
 
+QStringList modelFolders() {
+    const QString chosen = settings::ppocrModelFolder();
+    if (!chosen.isEmpty())
+        return {chosen};
+    QStringList folders{common::joinPath(settings::programFolder(), QStringLiteral("models"))};
+    try {
+        const QString beside = common::joinPath(
+            common::moduleFolderOf(reinterpret_cast<const void*>(&modelFolders)), QStringLiteral("models"));
+        if (!folders.contains(beside))
+            folders << beside;
+    } catch (const std::exception&) {
+        // Where this library lies is unknown: beside the program alone.
+    }
+    return folders;
+}
+
+QString modelFolderIn(const QStringList& folders) {
+    QStringList missing;
+    for (const QString& folder : folders) {
+        QString absent;
+        for (const char* name : {kDetectorFile, kRecogniserFile, kKeysFile}) {
+            const QString path = common::joinPath(folder, QString::fromLatin1(name));
+            if (!QFileInfo(path).isFile()) {
+                absent = path;
+                break;
+            }
+        }
+        if (absent.isEmpty())
+            return folder;
+        missing << common::shownPath(absent);
+    }
+    FOLVANE_FAIL(QStringLiteral("找不到模型文件：") + missing.join(QStringLiteral("；")));
+}
+
 Outcome readWithPpocr(const QImage& picture, std::vector<Line>* lines, QString* reason) {
     std::shared_ptr<Models> models;
     try {
-        models = modelsOf(settings::ppocrModelFolder());
+        models = modelsOf(modelFolders());
     } catch (const std::exception& e) {
         reportOnce(e);
         *reason = common::errorText(e);

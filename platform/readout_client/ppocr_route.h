@@ -7,6 +7,7 @@
 // thread alone.
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -25,5 +26,13 @@ enum class Outcome { Read, StartFailed, RunFailed };
 // when the runtime or a model in the model folder cannot be used, RunFailed
 // when a model fails on the picture; the reason is given either way.
 Outcome readWithPpocr(const QImage& picture, std::vector<Line>* lines, QString* reason);
+
+// The folders the models are looked for in, in this order: the setting
+// PPOCR_MODEL_FOLDER alone when set, else "models" beside the program, then
+// "models" beside this library.
+QStringList modelFolders();
+// The first of the folders that holds every model file. Throws
+// common::Failure naming the file missing in each folder when none does.
+QString modelFolderIn(const QStringList& folders);
 
 }  // namespace readout_client::detail

@@ -183,10 +183,7 @@ QString readoutClient() {
 }
 QString readoutScript() { return text(QString::fromLatin1(kReadoutScript)); }
 QString tessdataPath() { return text(QString::fromLatin1(kTessdataPath)); }
-QString ppocrModelFolder() {
-    const QString folder = text(QString::fromLatin1(kPpocrModelFolder));
-    return folder.isEmpty() ? QDir(programFolder()).filePath(QStringLiteral("models")) : folder;
-}
+QString ppocrModelFolder() { return text(QString::fromLatin1(kPpocrModelFolder)); }
 int ppocrDetectorSide() {
     bool ok = false;
     const int v = text(QString::fromLatin1(kPpocrDetectorSide)).trimmed().toInt(&ok);

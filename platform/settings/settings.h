@@ -108,8 +108,9 @@ QString readoutClient();
 QString readoutScript();
 // Tesseract's language data folder; empty (default) means Tesseract's own.
 QString tessdataPath();
-// The folder of the PP-OCRv4 models and their key list. Default: "models"
-// beside the program, where the build puts them.
+// The folder of the PP-OCRv4 models and their key list. Default empty: the
+// recogniser looks in "models" beside the program, then beside its own
+// library (where the build puts them).
 QString ppocrModelFolder();
 // The longest side, in pixels, the text detector sees a picture at: a
 // multiple of 32 from 32 to 4096 (other numbers are rounded down to one and

@@ -12,11 +12,14 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 using namespace common;
@@ -149,20 +152,38 @@ TEST(TimeText, ThreeForms) {
     EXPECT_EQ(logStamp(t), "2026-03-04  05:06:07");
 }
 
-// Run by SystemLocaleChangesNoStamp in a child process under an Arabic
-// system locale; skipped in a plain run.
-TEST(TimeText, AsciiDigitsUnderTheSystemLocale) {
-    const QByteArray wanted = qgetenv("FOLVANE_LOCALE_CHILD");
-    if (wanted.isEmpty())
-        GTEST_SKIP() << "runs in the child process of SystemLocaleChangesNoStamp";
-    ASSERT_EQ(QLocale::system().name(), QString::fromLatin1(wanted));
+// The child half of SystemLocaleChangesNoStamp: started with
+// FOLVANE_LOCALE_CHILD naming the system locale in force, the program
+// checks the stamps and ends before any test runs, so that the half is no
+// test of its own. Prints "stamps in ASCII digits" or what is wrong.
+static int stampsUnderTheSystemLocale(const QByteArray& wanted) {
     const QDateTime t(QDate(2026, 12, 26), QTime(5, 6, 7));
+    QStringList wrong;
+    if (QLocale::system().name() != QString::fromLatin1(wanted))
+        wrong << u("system locale ") + QLocale::system().name();
     // The locale is in force: Qt's own formatting gives native digits.
-    ASSERT_NE(QLocale::system().toString(t, QStringLiteral("yyyy")), u("2026"));
-    EXPECT_EQ(fileStamp(t), "2026_12_26_05_06_07");
-    EXPECT_EQ(recordStamp(t), "2026-12-26 05:06:07");
-    EXPECT_EQ(logStamp(t), "2026-12-26  05:06:07");
+    if (QLocale::system().toString(t, QStringLiteral("yyyy")) == u("2026"))
+        wrong << u("the locale gives ASCII digits itself");
+    const struct { QString got; const char* wanted; } stamps[] = {
+        {fileStamp(t), "2026_12_26_05_06_07"},
+        {recordStamp(t), "2026-12-26 05:06:07"},
+        {logStamp(t), "2026-12-26  05:06:07"},
+    };
+    for (const auto& s : stamps)
+        if (s.got != u(s.wanted))
+            wrong << s.got;
+    const QByteArray said = wrong.isEmpty() ? QByteArray("stamps in ASCII digits") : wrong.join(u("; ")).toUtf8();
+    std::fputs((said + "\n").constData(), stdout);
+    std::fflush(stdout);
+    return wrong.isEmpty() ? 0 : 1;
 }
+
+[[maybe_unused]] static const bool kLocaleChild = [] {
+    const QByteArray wanted = qgetenv("FOLVANE_LOCALE_CHILD");
+    if (!wanted.isEmpty())
+        std::exit(stampsUnderTheSystemLocale(wanted));
+    return false;
+}();
 
 TEST(TimeText, SystemLocaleChangesNoStamp) {
 #ifdef Q_OS_WIN
@@ -184,11 +205,12 @@ TEST(TimeText, SystemLocaleChangesNoStamp) {
     env.insert(u("FOLVANE_LOCALE_CHILD"), u("ar_EG"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(u("/proc/self/exe"), {u("--gtest_filter=TimeText.AsciiDigitsUnderTheSystemLocale")});
+    // No test is to run in the child: it ends before them.
+    child.start(u("/proc/self/exe"), {u("--gtest_filter=-*")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(u("[       OK ] TimeText.AsciiDigitsUnderTheSystemLocale"))) << out.toStdString();
+    EXPECT_EQ(out.trimmed(), u("stamps in ASCII digits")) << out.toStdString();
 #endif
 }
 

@@ -11,12 +11,18 @@
 #include "ResultStash.h"
 #include "SplitPdf.h"
 #include "entryplugin.h"
+#include "failure.h"
 #include "settings.h"
 #include "sqlitedb.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -146,6 +152,18 @@ TEST(Desktop, WithoutADisplayItSaysHowToGetOne) {
     EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen"));
 }
 
+// Like --workdir and --shot, a relative plug-in path is the caller's.
+TEST(Desktop, ARelativePlugInPathIsTakenFromTheCallersFolder) {
+    QTemporaryDir work;
+    const QFileInfo plugin(desktop::defaultPluginPath());
+    QProcess p;
+    p.setWorkingDirectory(plugin.dir().filePath(".."));
+    p.start(kProgram, {"--workdir", work.path(), "--entry", plugin.dir().dirName() + "/" + plugin.fileName(),
+                       "--quit-after", "100"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     QTemporaryDir work;
     const ProgramRun r = folvane({"--workdir", work.path(), "--entry", work.filePath("libNone.so"), "--quit-after", "100"});
@@ -153,6 +171,63 @@ TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
     EXPECT_TRUE(r.err.contains("folvane: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("libNone.so"));
     EXPECT_FALSE(QFileInfo::exists(work.filePath("hostlib")));
+}
+
+// The desktop program's own dialogs speak Chinese whatever the locale;
+// without the translator they are Qt's English (the tests' dialogs).
+TEST(Desktop, QtsDialogsSpeakChineseWhileTheTranslatorLives) {
+    qtApp();
+    const auto texts = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::Directory);
+        return std::vector<QString>{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+                                    chooser.findChild<QLabel*>("lookInLabel")->text(),
+                                    chooser.labelText(QFileDialog::Accept)};
+    };
+    const std::vector<QString> english = texts();
+    EXPECT_EQ(english[0], "&Yes");
+    {
+        const auto translator = desktop::useChineseQtTexts();
+        ASSERT_TRUE(translator);
+        const std::vector<QString> chinese = texts();
+        for (size_t i = 0; i < chinese.size(); ++i) {
+            EXPECT_NE(chinese[i], english[i]) << english[i].toStdString();
+            EXPECT_TRUE(chinese[i].contains(QRegularExpression("\\p{Han}"))) << chinese[i].toStdString();
+        }
+    }
+    EXPECT_EQ(texts(), english);
+}
+
+// A folder that exists but takes no new entries: a read-only one for a
+// user, /proc/self for root (who writes anywhere else).
+static QString unwritableFolder(const QTemporaryDir& tmp) {
+    const QString dir = tmp.filePath("readonly");
+    QDir().mkpath(dir);
+    QFile(dir).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    return QDir().mkdir(dir + "/probe") ? QStringLiteral("/proc/self") : dir;
+}
+
+TEST(Desktop, AWorkingFolderThatCannotBeWrittenIsSaidSo) {
+    QTemporaryDir tmp;
+    QFile file(tmp.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct { QString dir; const char* text; } cases[] = {
+        {unwritableFolder(tmp), "无法写入工作文件夹："},
+        {tmp.filePath("file/work"), "无法创建工作文件夹："},
+    };
+    for (const auto& c : cases) {
+        try {
+            desktop::prepareWorkdir(c.dir);
+            ADD_FAILURE() << c.dir.toStdString();
+        } catch (const common::Failure& e) {
+            EXPECT_EQ(common::errorText(e).toStdString(), (QString::fromUtf8(c.text) + c.dir).toStdString());
+        }
+    }
+    QFile(tmp.filePath("readonly")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A working folder as the program prepares it, the current folder while the

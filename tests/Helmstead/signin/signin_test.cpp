@@ -340,6 +340,33 @@ TEST_F(SignIn, RedirectsToAnotherHostCarryNeitherAuthorizationNorCookie) {
     EXPECT_EQ(posts[0].body, posts[1].body);
 }
 
+// The login body holds the password's hash: a redirect of the login to
+// another scheme, host or port is not followed, whatever its kind.
+TEST_F(SignIn, ALoginRedirectedToAnotherOriginIsNotFollowed) {
+    for (const int status : {307, 308, 302}) {
+        Installation inst;
+        account_service::AccountService other;
+        other.replyAlways("*", "/login", Reply::json({{"code", 200}, {"data", {{"access_token", "elsewhere"}}}}));
+        inst.standardUrls();
+        inst.standardAccount();
+        inst.serve();
+        inst.service.reply("POST", "/login", Reply::redirect(other.url("/login"), status));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const Token t = signInWith(inst.folder);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(t, kFailed) << status;
+        EXPECT_TRUE(other.requests().empty()) << status;
+        EXPECT_TRUE(inst.service.requests("*", "/list").empty()) << status;
+        EXPECT_EQ(out, "") << status;
+        ASSERT_FALSE(err.empty()) << status;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        for (const char* secret : {"$2", "pa$$", "13800000000", "/login"})
+            EXPECT_EQ(err.find(secret), std::string::npos) << secret << " in " << err;
+    }
+}
+
 TEST_F(SignIn, NoSecretReachesTheConsole) {
     inst.standardUrls();
     inst.standardAccount();

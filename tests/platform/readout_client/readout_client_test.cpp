@@ -1,4 +1,5 @@
 #include "readout_client.h"
+#include "ppocr_route.h"
 #include "separator_picture.h"
 
 #include "failure.h"
@@ -288,7 +289,7 @@ TEST_F(Ppocr, FourThreadsReadAsOne) {
 }
 
 TEST_F(Ppocr, MissingOrBrokenModelsGiveInternalError) {
-    const QString models = QString(FOLVANE_BIN_DIR) + "/models";
+    const QString models = QString(FOLVANE_BIN_DIR) + "/../lib/models";
     const QString picture = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "p.jpg");
     const auto copyModels = [&](const QString& folder) {
         QDir().mkpath(folder);
@@ -337,6 +338,36 @@ TEST_F(Ppocr, MissingOrBrokenModelsGiveInternalError) {
     // The folder in place again: read at once.
     useSettings(QString());
     EXPECT_TRUE(parseReply(readout_client_baidu_nopos(picture, "t", 0, 0, 0, 0)).joined.startsWith("3-2"));
+}
+
+// Any program that links the recogniser finds its models: beside the
+// program first, then beside the recogniser's library (where the build puts
+// them); the setting alone when it is set.
+TEST_F(Ppocr, ModelsAreSoughtBesideTheProgramThenBesideTheLibrary) {
+    const QString program = QString(FOLVANE_BIN_DIR) + "/models";
+    const QString library = QDir::cleanPath(QString(FOLVANE_BIN_DIR) + "/../lib/models");
+    EXPECT_EQ(detail::modelFolders(), QStringList({program, library}));
+    useSettings(u("PPOCR_MODEL_FOLDER=/opt/模型\n"));
+    EXPECT_EQ(detail::modelFolders(), QStringList({u("/opt/模型")}));
+
+    const QString complete = dir.filePath("complete"), partial = dir.filePath("partial");
+    QDir().mkpath(complete);
+    QDir().mkpath(partial);
+    for (const char* f : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx", "ppocr_keys_v1.txt"}) {
+        QFile(complete + "/" + f).open(QIODevice::WriteOnly);
+        if (QByteArray(f) != "ppocr_keys_v1.txt")
+            QFile(partial + "/" + f).open(QIODevice::WriteOnly);
+    }
+    const QString none = dir.filePath("none");
+    EXPECT_EQ(detail::modelFolderIn({none, partial, complete}), complete);
+    EXPECT_EQ(detail::modelFolderIn({complete, none}), complete);
+    try {
+        detail::modelFolderIn({none, partial});
+        ADD_FAILURE() << "no folder holds the models";
+    } catch (const common::Failure& e) {
+        EXPECT_EQ(common::errorText(e), u("找不到模型文件：") + none + "/ch_PP-OCRv4_det_infer.onnx；" + partial +
+                                            "/ppocr_keys_v1.txt");
+    }
 }
 
 // The Tesseract engine, chosen in the settings.

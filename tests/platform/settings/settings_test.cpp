@@ -43,7 +43,7 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings::readoutClient(), "ppocr");
     EXPECT_EQ(settings::readoutScript(), "");
     EXPECT_EQ(settings::tessdataPath(), "");
-    EXPECT_EQ(settings::ppocrModelFolder(), QString(FOLVANE_BIN_DIR) + "/models");
+    EXPECT_EQ(settings::ppocrModelFolder(), "");
     EXPECT_EQ(settings::ppocrDetectorSide(), 640);
     EXPECT_DOUBLE_EQ(settings::matchThreshold(), 0.6);
     EXPECT_EQ(settings::signInConnectTimeoutMs(), 10000);
