@@ -12,8 +12,10 @@
 #include "textfile.h"
 #include "timetext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -187,28 +189,37 @@ void runThread::true_run() {
         common::appendText(log_file_name, QStringLiteral("[开始执行切分功能]") + start_time + QLatin1Char('\n'));
         const common::TextSink sink = [page](const QString& text) { emit page->textSignal(text); };
         dropKilledRunVolumes();
+        dropCopyLeftovers();
         const QString journal = journalPath();
-        const Written noted = [&journal](const QString& path) {
-            QFile f(journal);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-                f.write(path.toUtf8() + '\n');
+        volume_cleave::SplitNotes notes;
+        notes.writing = [this](const QString& source, const QString& path) {
+            written_ << path;
+            noteInJournal({QStringLiteral("写出"), source, path});
         };
-        volume_cleave::SourceNames NeedMoveSet;
+        notes.failedVolume = [this] { ++failedVolumes_; };
         try {
-            NeedMoveSet = split_pdfs_in_tb(filePath, oldPath, savePath, num == 1, sink, log_file_name, noted);
+            volume_cleave::SourceNames NeedMoveSet =
+                split_pdfs_in_tb(filePath, oldPath, savePath, num == 1, sink, log_file_name, notes);
+            common::printLine(QStringLiteral("需要移动集合"));
+            common::printLine(setText(NeedMoveSet));
+            // The splitter returns the empty value for the empty rows it read.
+            NeedMoveSet.erase(std::nullopt);
+            NeedMoveSet.erase(QString());
+            moveSources(NeedMoveSet);
         } catch (...) {
             QFile::remove(journal);  // the run ended: what it wrote stays, as after any failure
             throw;
         }
+        // Only now: a run killed while it moves must not have its volumes written twice.
         QFile::remove(journal);
-        common::printLine(QStringLiteral("需要移动集合"));
-        common::printLine(setText(NeedMoveSet));
-        // The splitter returns the empty value for the empty rows it read.
-        NeedMoveSet.erase(std::nullopt);
-        NeedMoveSet.erase(QString());
-        moveSources(NeedMoveSet);
-        emit page->WidgetColorSignal(QStringLiteral("success"));
-        emit page->textSignal(QStringLiteral("处理文件成功"));
+        if (failedVolumes_ == 0) {
+            emit page->WidgetColorSignal(QStringLiteral("success"));
+            emit page->textSignal(QStringLiteral("处理文件成功"));
+        } else {
+            emit page->WidgetColorSignal(QStringLiteral("fail"));
+            emit page->textSignal((openLine_ ? QStringLiteral("\n") : QString()) +
+                                  QStringLiteral("处理文件失败：%1个分册未写出").arg(failedVolumes_));
+        }
         sendRecord(1, QStringLiteral("获取成功隔页PDF"));
     } catch (const std::exception& e) {
         common::printTrace(e);
@@ -223,22 +234,73 @@ QString runThread::journalPath() const {
     return common::joinPath(savePath, QStringLiteral(".切分进行中.txt"));
 }
 
+void runThread::noteInJournal(const QStringList& entry) const {
+    nlohmann::json line = nlohmann::json::array();
+    for (const QString& item : entry)
+        line.push_back(utf8(item));
+    QFile f(journalPath());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(QByteArray::fromStdString(line.dump()) + '\n');
+}
+
 void runThread::dropKilledRunVolumes() {
     QFile journal(journalPath());
     if (!journal.open(QIODevice::ReadOnly))
         return;
-    const QStringList paths = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QList<QByteArray> lines = journal.readAll().split('\n');
     journal.close();
-    const QString folder = QFileInfo(savePath).absoluteFilePath();
-    for (const QString& path : paths) {
-        // Only a volume of this folder that the journal's run wrote.
-        const QFileInfo volume(path);
-        if (volume.absolutePath() == folder && path.endsWith(QLatin1String(".pdf")) && volume.isFile()) {
-            QFile::remove(path);
-            common::appendText(log_file_name, QStringLiteral("[删除中断运行的分册]") + path + QLatin1Char('\n'));
+    // What was written, with its source (empty: a journal of plain paths);
+    // the sources that were moved keep theirs.
+    std::vector<std::pair<QString, QString>> written;
+    QSet<QString> moved;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const nlohmann::json entry = nlohmann::json::parse(line.toStdString(), nullptr, false);
+        if (!entry.is_array()) {
+            written.emplace_back(QString(), QString::fromUtf8(line));
+            continue;
         }
+        QStringList items;
+        for (const auto& item : entry)
+            items << (item.is_string() ? QString::fromStdString(item.get<std::string>()) : QString());
+        if (items.value(0) == QStringLiteral("写出") && items.size() == 3)
+            written.emplace_back(items[1], items[2]);
+        else if (items.value(0) == QStringLiteral("移动") && items.size() == 2)
+            moved.insert(items[1]);
+    }
+    const QString folder = QFileInfo(savePath).absoluteFilePath();
+    const auto in = [&](const char* sub) { return QFileInfo(common::joinPath(savePath, QString::fromUtf8(sub))).absoluteFilePath(); };
+    const QStringList textFolders{in("空txt样式1"), in("空txt样式2"), in("空txt样式3"), in("空txt样式4")};
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        const auto& [source, path] = *it;
+        if (!source.isEmpty() && moved.contains(source))
+            continue;
+        // Only what a run of this page writes, where it writes it.
+        const QFileInfo item(path);
+        const QString parent = item.absolutePath();
+        bool removed = false;
+        if (parent == folder && path.endsWith(QLatin1String(".pdf")) && item.isFile())
+            removed = QFile::remove(path);
+        else if (parent == in("空文件夹") && item.isDir())
+            removed = QDir().rmdir(path);  // an empty-volume folder holds nothing
+        else if (textFolders.contains(parent) && path.endsWith(QLatin1String(".txt")) && item.isFile())
+            removed = QFile::remove(path);
+        if (removed)
+            common::appendText(log_file_name, QStringLiteral("[删除中断运行的分册]") + path + QLatin1Char('\n'));
     }
     QFile::remove(journalPath());
+}
+
+void runThread::dropCopyLeftovers() {
+    const QDir folder(MovePath);
+    for (const QString& name : folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden)) {
+        if (!isCopyLeftover(name))
+            continue;
+        const QString path = folder.filePath(name);
+        if (QFile::remove(path))
+            common::appendText(log_file_name, QStringLiteral("[删除中断移动的临时文件]") + path + QLatin1Char('\n'));
+    }
 }
 
 void runThread::moveSources(const volume_cleave::SourceNames& NeedMoveSet) {
@@ -246,6 +308,13 @@ void runThread::moveSources(const volume_cleave::SourceNames& NeedMoveSet) {
     for (const auto& n : NeedMoveSet)
         names << *n;
     common::appendText(log_file_name, QStringLiteral("[要移动的集合]") + names.join(QLatin1Char(',')) + QLatin1Char('\n'));
+    // A source never replaces a file this run wrote (move folder = output folder).
+    QSet<QString> ours;
+    for (const QString& path : written_) {
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (!file.isEmpty())
+            ours.insert(file);
+    }
     for (const QString& name : names) {
         const bool plain = cleave_walk::isPlainName(name);
         // Where the splitter found it: a source may lie in a sub-folder.
@@ -254,10 +323,16 @@ void runThread::moveSources(const volume_cleave::SourceNames& NeedMoveSet) {
         const QString target = common::joinPath(MovePath, name + QStringLiteral(".pdf"));
         QString failure;
         bool moved = false;
+        bool clash = false;
         try {
             // A name from a workbook cell never leads outside the two folders.
             if (!plain)
                 FOLVANE_FAIL(QStringLiteral("文件名不是单一的文件名: ") + common::reprText(name));
+            const QString targetFile = QFileInfo(target).canonicalFilePath();
+            if (!targetFile.isEmpty() && ours.contains(targetFile)) {
+                clash = true;
+                FOLVANE_FAIL(QStringLiteral("目标是本次写出的分册，不能被源文件替换: ") + common::reprText(target));
+            }
             moveFile(source, target, fileOps);
             moved = true;
         } catch (const std::exception& e) {
@@ -265,16 +340,21 @@ void runThread::moveSources(const volume_cleave::SourceNames& NeedMoveSet) {
             failure = common::errorText(e);
         }
         if (moved) {
+            noteInJournal({QStringLiteral("移动"), name});
             common::appendText(log_file_name, source + QStringLiteral(" 文件移动到 ") + target + QStringLiteral(" 成功！ \n"));
             continue;
         }
         common::appendText(log_file_name, source + QStringLiteral(" 文件移动到 ") + target +
                                               QStringLiteral(" 失败！失败原因为") + failure + QStringLiteral(" \n"));
-        if (plain && common::cpLength(target) >= 250)
-            emit communication->textSignal(
-                target + QStringLiteral("文件路径太长移动失败！请您将处理成功的源文件移动位置路径变短后再进行重试！\n"));
+        QString shown;
+        if (clash)
+            shown = failure + QLatin1Char('\n');
+        else if (plain && common::cpLength(target) >= 250)
+            shown = target + QStringLiteral("文件路径太长移动失败！请您将处理成功的源文件移动位置路径变短后再进行重试！\n");
         else
-            emit communication->textSignal(failure);
+            shown = failure;
+        openLine_ = !shown.endsWith(QLatin1Char('\n'));
+        emit communication->textSignal(shown);
     }
 }
 

@@ -27,12 +27,10 @@ namespace BinderCarve {
 
 class SplitPdf;
 
-// Told the free path of each volume just before the splitter writes it.
-using Written = std::function<void(const QString& path)>;
 // The volume splitter's call form (volume_cleave::split_pdfs_in_tb).
 using Splitter = std::function<volume_cleave::SourceNames(
     const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs, bool iscontaincover,
-    const common::TextSink& signal, const QString& logname, const Written& written)>;
+    const common::TextSink& signal, const QString& logname, const volume_cleave::SplitNotes& notes)>;
 
 // The texts shown for a failure of the main part, in order: with
 // "Invalid argument:" the text (+ "\n" and the list of special characters
@@ -85,15 +83,22 @@ private:
     void refuse(const QString& message);
     void sendRecord(int success, const QString& note);
     void moveSources(const volume_cleave::SourceNames& NeedMoveSet);
-    // The run journal in the output folder: the volumes a run writes, one
-    // path a line, each noted while its path was still free, removed when the
-    // run ends. One that is still there names what a killed run left; those
-    // volumes are removed before the next run writes them again, so none is
-    // doubled.
+    // The run journal in the output folder: the volumes and empty-volume
+    // placeholders a run writes, each noted with its source while its path
+    // was still free, then each source moved; removed when the last move has
+    // ended. One that is still there names what a killed run left: what it
+    // wrote for the sources it did not move is removed before the next run
+    // writes them again, so none is doubled.
     QString journalPath() const;
+    void noteInJournal(const QStringList& entry) const;
     void dropKilledRunVolumes();
+    // The temporary copies a killed move left in the move folder.
+    void dropCopyLeftovers();
     void mainPartFailed(const QString& text);
     QString params_;
+    QStringList written_;   // what the splitter wrote in this run
+    int failedVolumes_ = 0;  // volumes of this run that were not written
+    bool openLine_ = false;  // the last text shown ended without a line break
     std::atomic<bool> ended_{false};
 };
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -40,6 +41,8 @@ QString tempPathIn(const QString& folder) {
     return common::joinPath(folder, QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 16) +
                                         QStringLiteral(".part"));
 }
+
+const QRegularExpression kCopyName(QStringLiteral("^\\.[0-9a-f]{1,8}\\.part$"));
 
 #ifdef _WIN32
 // CopyFileW keeps the times and the attributes.
@@ -74,6 +77,8 @@ void copyKeeping(int in, int out, const struct stat& st, const QString& source, 
 #endif
 
 }  // namespace
+
+bool isCopyLeftover(const QString& fileName) { return kCopyName.match(fileName).hasMatch(); }
 
 void moveFile(const QString& source, const QString& target, const FileOps& ops) {
     if (ops.rename(source, target))

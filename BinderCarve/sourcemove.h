@@ -21,6 +21,10 @@ struct FileOps {
     std::function<bool(const QString& path)> remove = common::removeFile;
 };
 
+// True for the name of the temporary copy a move makes (".<hex>.part"), as
+// a killed move leaves it in the move folder.
+bool isCopyLeftover(const QString& fileName);
+
 // Moves source to target. Throws common::Failure with the OS error text
 // ("[Errno 2] No such file or directory: '<source>'"); when only the removal
 // of the source failed, the target already holds the copy.

@@ -44,9 +44,15 @@ public:
     {
         if (hooks_.blockDone)
             hooks_.blockDone(first, last);
-        if (isBlank(sheet_.cell(first, 1)))
+        if (isBlank(sheet_.cell(first, 1))) {
+            if (hooks_.unnamedVolume)
+                for (int row = first; row <= last; ++row)
+                    if (startsVolume(row) && !isBlank(sheet_.cell(row, 3)))
+                        hooks_.unnamedVolume(row, text(row, layout_.volume), previous_);
             return;
+        }
         const QString source = text(first, 1);
+        previous_ = source;
         if (!isPlainName(source))
             FOLVANE_FAIL(QStringLiteral("第%1行的文件名不是单一的文件名: ").arg(first) + common::reprText(source));
         const QString sourcePath = sourcePathOf(scr_, source);
@@ -73,8 +79,10 @@ public:
             int k = j + 1;
             while (k <= last && !startsVolume(k))
                 take(k++);
-            if (k <= last)
+            if (k <= last) {
                 v.end = page(k) - 1;
+                v.endRow = k;
+            }
             j = k;
             v.sourcePath = sourcePath;
             v.target = common::joinPath(dst_, v.name + QStringLiteral(".pdf"));
@@ -100,8 +108,13 @@ private:
     {
         const Cell& cell = sheet_.cell(row, 3);
         const auto value = cell.toInt();
-        if (!value || *value < INT32_MIN || *value > INT32_MAX)
+        // A number cell is cut toward zero by toInt; 8.5 is no page, like the text "8.0".
+        if (!value || (cell.isNumber() && cell.numberValue() != double(*value)))
             FOLVANE_FAIL(QStringLiteral("第%1行的页码不是整数: ").arg(row) + common::reprText(cell.toText()));
+        if (*value > INT32_MAX)
+            FOLVANE_FAIL(QStringLiteral("第%1行的页码过大: ").arg(row) + common::reprText(cell.toText()));
+        if (*value < INT32_MIN)
+            FOLVANE_FAIL(QStringLiteral("第%1行的页码必须不小于1: ").arg(row) + common::reprText(cell.toText()));
         return static_cast<int>(*value);
     }
 
@@ -122,6 +135,7 @@ private:
     const QString& dst_;
     bool keep_;
     const WalkHooks& hooks_;
+    mutable QString previous_;  // the source of the last named block cut
 };
 
 }  // namespace
@@ -148,6 +162,20 @@ void walkSheet(const workbook::Sheet& sheet, const Layout& layout, const QString
         if (isBlank(now))
             ++numNull;
     }
+}
+
+QString rangeFailure(const Volume& volume, int pageCount)
+{
+    if (volume.start < 1)
+        return QStringLiteral("第%1行的页码必须不小于1: %2").arg(volume.row).arg(volume.start);
+    const auto outside = [pageCount](int row, int page) {
+        return QStringLiteral("第%1行的页码超出范围: 第%2页, 文件共%3页").arg(row).arg(page).arg(pageCount);
+    };
+    if (volume.start > pageCount)
+        return outside(volume.row, volume.start);
+    if (volume.end && *volume.end > pageCount)
+        return outside(volume.endRow, *volume.end + 1);
+    return QString();
 }
 
 void applyOutlineRule(const std::vector<Record>& records, int level,

@@ -41,6 +41,7 @@ struct Volume {
     QString target;      // dst joined with name + ".pdf"
     int start = 0;
     std::optional<int> end;  // empty: to the source's last page
+    int endRow = 0;          // the next volume-start row, whose page ends this one; 0 with no end
     const std::vector<int>* droplist = nullptr;  // the block's, as it stands
     std::vector<Record> records;
     int level = 0;  // of the volume's name; 0 without index
@@ -61,6 +62,10 @@ struct WalkHooks {
     std::function<void(const workbook::Cell& name)> nameRead;  // column 1 of every row walked (not the stop row)
     std::function<void(int first, int last)> blockDone;        // a block has been completed
     std::function<void(const Volume&, BlockSource&)> volume;   // a volume has been collected
+    // A row with an empty source name that asks for a volume (page and name
+    // filled), as merged "文件名" cells leave it; `previous` is the source
+    // name of the block read before it (empty when none).
+    std::function<void(int row, const QString& name, const QString& previous)> unnamedVolume;
 };
 
 // Walks the sheet from row 2 until more than 50 rows with an empty column 1
@@ -68,6 +73,10 @@ struct WalkHooks {
 // block's first volume-start row, belong to no volume.
 void walkSheet(const workbook::Sheet& sheet, const Layout& layout, const QString& scr, const QString& dst,
                bool keepSeparators, const WalkHooks& hooks);
+
+// Why the volume's page range does not fit a source of pageCount pages,
+// naming the row that gives the page; empty when it fits.
+QString rangeFailure(const Volume& volume, int pageCount);
 
 // The nesting rule: records at or above the volume's level give no entry
 // (and clear their level); a deeper record goes under the latest entry of

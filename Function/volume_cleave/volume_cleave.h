@@ -28,18 +28,30 @@ std::optional<QString> split_pdf(const QString& old, const QString& new_, int fi
 // Source names ("文件名" values); no value stands for the empty cell.
 using SourceNames = std::set<std::optional<QString>>;
 
+// What a caller of split_pdfs_in_tb may be told while it runs.
+struct SplitNotes {
+    // Each file or folder the split is about to create (a volume, an
+    // empty volume's placeholder or its title list), with the source name of
+    // its block; the path was free when told.
+    std::function<void(const QString& source, const QString& path)> writing;
+    // Once per volume that was not written (its row reads "异常").
+    std::function<void()> failedVolume;
+};
+
 // Carries out the control workbook at tb_path (sheet "Sheet1"): one
 // outlined volume per volume-start row ("切分后文件名") into dst_pdfs, from
 // the sources in scr_pdfs; separator pages stay when iscontaincover is true.
-// Failed volumes are reported on `signal` and in `logname` and read "异常"
-// in the column "是否成功" written back at the end. Returns the source name
-// of every row walked before the walk stopped (the empty one included; not
-// the row that stops it) less those with a failed volume.
-// written, when given, is told the free path of each volume file just before
-// it is written there (a run journal can then name what a killed run left).
+// Failed volumes are reported on `signal`, each on a line of its own, and in
+// `logname`, and read "异常" in the column "是否成功" written back at the end.
+// A volume whose page range lies outside its source fails so (no
+// placeholder), and so does a row that asks for a volume under an empty
+// "文件名" (merged cells), which also keeps the source above it in place.
+// Returns the source name of every row walked before the walk stopped (the
+// empty one included; not the row that stops it) less those with a failed
+// volume.
 SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, const QString& dst_pdfs,
                              bool iscontaincover, const common::TextSink& signal, const QString& logname,
-                             const std::function<void(const QString& path)>& written = {});
+                             const SplitNotes& notes = {});
 
 // Rewrites the PDF at `path` with an outline of (title, 1-based page)
 // entries, each under the latest entry of the longest leading part of its

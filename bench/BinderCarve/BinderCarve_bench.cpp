@@ -124,7 +124,7 @@ Timing viaPage(const Job& job, bool& ok, bool splitting = true) {
     page.movePathEdit->setText(moved);
     if (!splitting)
         page.splitter = [](const QString&, const QString&, const QString&, bool, const common::TextSink&,
-                           const QString&, const BinderCarve::Written&) { return volume_cleave::SourceNames{}; };
+                           const QString&, const volume_cleave::SplitNotes&) { return volume_cleave::SourceNames{}; };
 
     QEventLoop loop;
     QElapsedTimer t;

@@ -103,7 +103,7 @@ public:
     // A splitter that records its call, emits `texts` and returns `names`.
     void scriptSplitter(const volume_cleave::SourceNames& names, const QStringList& texts = {}) {
         page->splitter = [this, names, texts](const QString& tb, const QString& scr, const QString& dst, bool keep,
-                                              const common::TextSink& sink, const QString& log, const BinderCarve::Written&) {
+                                              const common::TextSink& sink, const QString& log, const volume_cleave::SplitNotes&) {
             splitCalls.push_back({tb, scr, dst, log, keep});
             for (const QString& t : texts)
                 sink(t);

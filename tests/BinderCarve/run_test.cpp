@@ -162,7 +162,7 @@ TEST_F(SplitRun, ACompletedRunLogsMovesAndRecordsInOrder) {
 
 TEST_F(SplitRun, TheEndRecordCarriesTheTokenThePageHoldsThen) {
     page->splitter = [this](const QString&, const QString&, const QString&, bool, const common::TextSink&,
-                            const QString&, const BinderCarve::Written&) {
+                            const QString&, const volume_cleave::SplitNotes&) {
         page->token.set(QStringLiteral("tok-2"));  // the main window's hand-out during a run
         return Names{};
     };
@@ -226,7 +226,7 @@ TEST_F(SplitRun, AFailingMainPartMovesNothingAndTellsWhy) {
     source(u("a"));
     for (const Case& c : cases) {
         page->splitter = [&c](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
-                              const QString&, const BinderCarve::Written&) -> Names {
+                              const QString&, const volume_cleave::SplitNotes&) -> Names {
             sink(u("before\n"));
             FOLVANE_FAIL(u(c.failure));
         };
@@ -278,10 +278,110 @@ TEST_F(SplitRun, TheCopyRoadReplacesTheTargetAndAFailedCopyKeepsBoth) {
                                  u("text:处理文件成功"), "btnEn"}));
 }
 
+// The splitter's failed volumes turn the ending into the failure look with
+// their count, on a line of its own after a failed move's text.
+TEST_F(SplitRun, FailedVolumesEndTheRunInTheFailureLookWithTheirCount) {
+    source(u("a"));
+    page->splitter = [](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
+                        const QString&, const volume_cleave::SplitNotes& notes) {
+        sink(u("v1 failed\n"));
+        notes.failedVolume();
+        notes.failedVolume();
+        return Names{u("a"), u("lost")};
+    };
+    start();
+    EXPECT_EQ(seen, (QStringList{u("text:v1 failed\n"), u("text:") + common::osErrorText(ENOENT, src("lost.pdf")),
+                                 "color:fail", u("text:\n处理文件失败：2个分册未写出"), "btnEn"}));
+    EXPECT_EQ(frame(), kRed);
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(QFile::exists(moved("a.pdf")));
+}
+
+// With the move folder equal to the output folder, a source named like a
+// volume of this run is not moved over it.
+TEST_F(SplitRun, AMoveNeverReplacesAVolumeOfThisRun) {
+    page->movePathEdit->setText(path("out"));
+    source(u("a"), "source a");
+    source(u("b"), "source b");
+    page->splitter = [this](const QString&, const QString&, const QString&, bool, const common::TextSink&,
+                            const QString&, const volume_cleave::SplitNotes& notes) {
+        notes.writing(u("x"), path("out/a.pdf"));
+        QFile f(path("out/a.pdf"));
+        f.open(QIODevice::WriteOnly);
+        f.write("volume a");
+        return Names{u("a"), u("b")};
+    };
+    start();
+    const auto bytes = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(bytes(path("out/a.pdf")), QByteArray("volume a"));
+    EXPECT_EQ(bytes(src("a.pdf")), QByteArray("source a"));
+    EXPECT_EQ(bytes(path("out/b.pdf")), QByteArray("source b"));
+    const QString clash = u("目标是本次写出的分册，不能被源文件替换: ") + common::reprText(path("out/a.pdf"));
+    EXPECT_EQ(seen, (QStringList{u("text:") + clash + "\n", "color:success", u("text:处理文件成功"), "btnEn"}));
+    EXPECT_TRUE(runLog().contains(src("a.pdf") + u(" 文件移动到 ") + path("out/a.pdf") + u(" 失败！失败原因为") + clash + " \r\n"));
+}
+
+// The run journal stays until the last move has ended, and is gone then.
+TEST_F(SplitRun, TheJournalStaysUntilTheLastMoveHasEnded) {
+    source(u("a"));
+    source(u("b"));
+    const QString journal = path("out/.切分进行中.txt");
+    page->splitter = [](const QString&, const QString&, const QString& dst, bool, const common::TextSink&,
+                        const QString&, const volume_cleave::SplitNotes& notes) {
+        notes.writing(u("a"), dst + u("/1  甲.pdf"));
+        return Names{u("a"), u("b")};
+    };
+    QList<bool> there;
+    page->fileOps.rename = [&](const QString& from, const QString& to) {
+        there << QFile::exists(journal);
+        return common::replaceFile(from, to);
+    };
+    start();
+    EXPECT_EQ(there, (QList<bool>{true, true}));
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(QFile::exists(moved("b.pdf")));
+}
+
+// What a run killed while it moved left: the files written for the sources
+// it had not moved yet, and its temporary copy in the move folder. The next
+// run removes those and nothing else.
+TEST_F(SplitRun, AKilledRunsLeftoversAreRemovedButNotThoseOfTheSourcesItMoved) {
+    const QString out = path("out");
+    mkdir("out/空文件夹/e");
+    mkdir("out/空txt样式1");
+    for (const char* f : {"va.pdf", "vb.pdf", "old.pdf", "other.pdf", "空txt样式1/e.txt"})
+        writeFile(out + "/" + u(f), "x");
+    const auto line = [](const QStringList& items) {
+        QStringList quoted;
+        for (const QString& i : items)
+            quoted << u("\"") + i + u("\"");
+        return (u("[") + quoted.join(u(", ")) + u("]\n")).toUtf8();
+    };
+    writeFile(path("out/.切分进行中.txt"),
+              line({u("写出"), u("a"), out + "/va.pdf"}) + line({u("写出"), u("b"), out + "/vb.pdf"}) +
+                  line({u("写出"), u("b"), out + u("/空文件夹/e")}) + line({u("写出"), u("b"), out + u("/空txt样式1/e.txt")}) +
+                  line({u("移动"), u("a")}) + (out + "/old.pdf\n").toUtf8());
+    for (const char* f : {".1a2b3c4d.part", ".zz.part", "keep.part"})
+        writeFile(moved(u(f)), "part");
+    scriptSplitter({});
+    start();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"other.pdf", "va.pdf"}));
+    EXPECT_TRUE(QDir(out + u("/空文件夹")).isEmpty());
+    EXPECT_TRUE(QDir(out + u("/空txt样式1")).isEmpty());
+    EXPECT_EQ(QDir(path("moved")).entryList(QDir::Files | QDir::Hidden), (QStringList{".zz.part", "keep.part"}));
+    const QString log = runLog();
+    EXPECT_TRUE(log.contains(u("[删除中断运行的分册]") + out + "/vb.pdf\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains(u("[删除中断移动的临时文件]") + moved(".1a2b3c4d.part") + "\r\n")) << log.toStdString();
+    EXPECT_EQ(seen, (QStringList{"color:success", u("text:处理文件成功"), "btnEn"}));
+}
+
 TEST_F(SplitRun, ClosingThePageWaitsForARunUnderWay) {
     std::atomic<bool> splitterDone{false};
     page->splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
-                         const QString&, const BinderCarve::Written&) {
+                         const QString&, const volume_cleave::SplitNotes&) {
         QThread::msleep(200);
         sink(u("late line\n"));  // posted to a page that is being closed
         splitterDone = true;

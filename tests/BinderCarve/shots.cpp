@@ -1,6 +1,6 @@
-// BinderCarve_shots FOLDER: the volume splitting page in five states, as
+// BinderCarve_shots FOLDER: the volume splitting page in six states, as
 // PNG files for a look by eye (restored folders, a refused start, a run under
-// way, a completed run, a failed run). Run with QT_QPA_PLATFORM=offscreen.
+// way, a run with a failed volume, a completed run, a failed run). Run with QT_QPA_PLATFORM=offscreen.
 #include "SplitPdf.h"
 
 #include "MainWinSignals.h"
@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
     page.movePathEdit->setText(moved);
     QSemaphore release;
     page.splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink& sink,
-                        const QString&, const BinderCarve::Written&) {
+                        const QString&, const volume_cleave::SplitNotes& notes) {
         sink(out + QStringLiteral("/第3章  附注.pdf,中包含特别符号无法创建文件， 原pdf文件为") + work.filePath("src/扫描1.pdf") +
              QStringLiteral("\n"));
+        notes.failedVolume();
         release.acquire();
         return volume_cleave::SourceNames{std::nullopt, QStringLiteral("扫描2")};
     };
@@ -94,14 +95,22 @@ int main(int argc, char** argv) {
     ok &= save(page, shots + QStringLiteral("/3-running.png"));
     release.release();
     settle(page);
-    ok &= save(page, shots + QStringLiteral("/4-completed.png"));
+    ok &= save(page, shots + QStringLiteral("/4-volume-failed.png"));
 
     page.splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink&,
-                        const QString&, const BinderCarve::Written&) -> volume_cleave::SourceNames {
+                        const QString&, const volume_cleave::SplitNotes&) {
+        return volume_cleave::SourceNames{std::nullopt};  // 扫描2 has moved already
+    };
+    page.startBtn->click();
+    settle(page);
+    ok &= save(page, shots + QStringLiteral("/5-completed.png"));
+
+    page.splitter = [&](const QString&, const QString&, const QString&, bool, const common::TextSink&,
+                        const QString&, const volume_cleave::SplitNotes&) -> volume_cleave::SourceNames {
         FOLVANE_FAIL(QStringLiteral("[Errno 22] Invalid argument: '") + out + QStringLiteral("/审计?报告.pdf'"));
     };
     page.startBtn->click();
     settle(page);
-    ok &= save(page, shots + QStringLiteral("/5-failed.png"));
+    ok &= save(page, shots + QStringLiteral("/6-failed.png"));
     return ok ? 0 : 1;
 }

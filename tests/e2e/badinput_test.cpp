@@ -133,6 +133,18 @@ TEST_F(BadInput, AWorkbookEditedByHandWithADeletedRowAndAWrongPageNumber) {
     std::cout << "[ boxes    ] " << boxes.join("\n").toStdString() << std::endl;
     std::cout << "[ split    ]\n" << splitLog().toStdString() << std::endl;
     expectVolumesOf({"scan_002"});
+    // The volume of page 99 is not written, and the page says so: its line,
+    // then the failure look with the count.
+    const QString view = splitLog();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.pdf 未写出，第\\d+行的页码超出范围: 第99页, 文件共14页\n"))
+                    .match(view)
+                    .hasMatch())
+        << view.toStdString();
+    EXPECT_TRUE(view.endsWith(QStringLiteral("\n处理文件失败：1个分册未写出"))) << view.toStdString();
+    EXPECT_EQ(chain->main->SplitPdfWidget->widget_5->styleSheet(),
+              QStringLiteral("border-width: 2px;border-style: solid;border-color: rgb(255,0,0);"));
+    EXPECT_TRUE(QFileInfo::exists(src + "/scan_001.pdf"));
+    EXPECT_TRUE(QDir(out + "/空文件夹").isEmpty()) << "no placeholder for the volume of page 99";
     // Nothing is lost: every source is either moved or still in place, whole.
     QStringList everywhere, before;
     for (const auto& sums : {chaincheck::treeSums(moved), chaincheck::treeSums(src)})

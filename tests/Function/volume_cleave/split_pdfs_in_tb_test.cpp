@@ -111,7 +111,9 @@ TEST_F(SplitByWorkbook, SourcesInSubFoldersAreFoundAsTheSeparatorFinderFoundThem
     EXPECT_EQ(pdftestkit::pageIds(vol("2  乙.pdf")), (Ids{300, 301}));
     EXPECT_EQ(pdftestkit::pageIds(vol("3  丙.pdf")), (Ids{1, 2}));
     QStringList written;
-    split_pdfs_in_tb(book(), src(), out(), true, sink, log(), [&](const QString& p) { written << p; });
+    volume_cleave::SplitNotes notes;
+    notes.writing = [&](const QString&, const QString& p) { written << p; };
+    split_pdfs_in_tb(book(), src(), out(), true, sink, log(), notes);
     EXPECT_EQ(written, (QStringList{vol("1  甲_重复.pdf"), vol("2  乙_重复.pdf"), vol("3  丙_重复.pdf")}));
     EXPECT_EQ(cleave_walk::sourcePathOf(src(), QStringLiteral("s")), src() + "/b/s.pdf");
     EXPECT_EQ(cleave_walk::sourcePathOf(src(), QStringLiteral("none")), src() + "/none.pdf");
@@ -211,6 +213,134 @@ TEST_F(SplitByWorkbook, AFailedWriteMarksItsRowAndKeepsItsSourceInPlace)
     EXPECT_EQ(results(), (QStringList{"", "异常"}));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("[Errno 21] Is a directory")));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("2  乙.pdf'\n"))) << shown[0].toStdString();  // a line of its own
+}
+
+// A page range the source cannot give is a failed volume, shown on a line
+// naming the row, with no placeholder; the other volumes are written.
+TEST_F(SplitByWorkbook, APageRangeOutsideItsSourceIsAFailedVolume)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::map<int, QString>> rows;
+        bool keep;
+        QStringList results;
+        QStringList failed;  // volume: reason
+        QStringList written;
+    } cases[] = {
+        {"start beyond the end, last volume; the volume before it ends there too",
+         {row("s", "1", "1 甲", "1", "1  甲"), row("s", "5", "2 乙", "2", "2  乙"), row("s", "99", "3 丙", "3", "3  丙")},
+         false, {"", "异常", "异常"},
+         {"2  乙: 第4行的页码超出范围: 第99页, 文件共12页", "3  丙: 第4行的页码超出范围: 第99页, 文件共12页"}, {"1  甲.pdf"}},
+        {"start beyond the end, a volume follows",
+         {row("s", "99", "1 甲", "1", "1  甲"), row("s", "5", "2 乙", "2", "2  乙")}, false, {"异常", ""},
+         {"1  甲: 第2行的页码超出范围: 第99页, 文件共12页"}, {"2  乙.pdf"}},
+        {"a next start just past the end",
+         {row("s", "1", "1 甲", "1", "1  甲"), row("s", "13", "2 乙", "2", "2  乙")}, true, {"", "异常"},
+         {"2  乙: 第3行的页码超出范围: 第13页, 文件共12页"}, {"1  甲.pdf"}},
+        {"page 0", {row("s", "0", "1 甲", "1", "1  甲")}, true, {"异常"}, {"1  甲: 第2行的页码必须不小于1: 0"}, {}},
+    };
+    for (const Case& c : cases) {
+        QDir(out()).removeRecursively();
+        SetUp();
+        shown.clear();
+        QFile::remove(log());
+        source(QStringLiteral("s"), 12);
+        table(c.rows);
+        int failures = 0;
+        volume_cleave::SplitNotes notes;
+        notes.failedVolume = [&] { ++failures; };
+        EXPECT_EQ(split_pdfs_in_tb(book(), src(), out(), c.keep, sink, log(), notes), (Names{std::nullopt})) << c.what;
+        EXPECT_EQ(results(), c.results) << c.what;
+        EXPECT_EQ(failures, c.failed.size()) << c.what;
+        QStringList lines;
+        for (const QString& f : c.failed) {
+            const QString volume = f.section(QStringLiteral(": "), 0, 0);
+            const QString reason = f.section(QStringLiteral(": "), 1);
+            lines << vol(volume + ".pdf") + QStringLiteral(" 未写出，") + reason + QStringLiteral("\n");
+            EXPECT_TRUE(pdftestkit::readText(log()).contains(QStringLiteral("[") + vol(volume + ".pdf") +
+                                                             QStringLiteral("] 报错======") + reason))
+                << c.what;
+        }
+        EXPECT_EQ(shown, lines) << c.what;
+        EXPECT_EQ(QDir(out()).entryList(QDir::Files), c.written) << c.what;
+        for (const char* folder : {"空文件夹", "空txt样式1", "空txt样式2", "空txt样式3"})
+            EXPECT_TRUE(QDir(vol(QString::fromUtf8(folder))).isEmpty()) << c.what << folder;
+    }
+}
+
+// Merged "文件名" cells keep the name in the first row only: the rows below
+// ask for volumes under an empty name. Each is reported and marked, and the
+// source they belong to stays in place.
+TEST_F(SplitByWorkbook, RowsAskingForAVolumeUnderAnEmptySourceNameAreReported)
+{
+    source(QStringLiteral("m"), 9);
+    source(QStringLiteral("n"), 2);
+    table({row("m", "1", "1 甲", "1", "1  甲"), row("", "3", "1-1 乙", "1-1"), row("", "5", "2 丙", "2", "2  丙"),
+           row("", "7", "3 丁", "3", "3  丁"), row("n", "1", "4 戊", "4", "4  戊")});
+    int failures = 0;
+    volume_cleave::SplitNotes notes;
+    notes.failedVolume = [&] { ++failures; };
+    EXPECT_EQ(split_pdfs_in_tb(book(), src(), out(), false, sink, log(), notes),
+              (Names{QStringLiteral("n"), std::nullopt}));
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(shown, (QStringList{vol("2  丙.pdf") + QStringLiteral(" 未写出，第4行的文件名为空\n"),
+                                  vol("3  丁.pdf") + QStringLiteral(" 未写出，第5行的文件名为空\n")}));
+    EXPECT_EQ(results(), (QStringList{"", "", "异常", "异常", ""}));
+    EXPECT_TRUE(pdftestkit::readText(log()).contains(QStringLiteral("文件===========") + src() + "/m.pdf"));
+    EXPECT_TRUE(QFile::exists(vol("4  戊.pdf")));
+}
+
+// Page cells the walk refuses, each naming its row.
+TEST_F(SplitByWorkbook, PageCellsThatAreNoPageNameTheirRow)
+{
+    source(QStringLiteral("p"), 12);
+    struct Case {
+        const char* what;
+        workbook::Cell page;
+        const char* text;
+    } cases[] = {
+        {"a number that is not whole", workbook::Cell::number(8.5), "第3行的页码不是整数: '8.5'"},
+        {"a text with a decimal point", workbook::Cell::text(QStringLiteral("8.0")), "第3行的页码不是整数: '8.0'"},
+        {"too large", workbook::Cell::text(QStringLiteral("2147483648")), "第3行的页码过大: '2147483648'"},
+        {"too small", workbook::Cell::number(-3e10), "第3行的页码必须不小于1: '-30000000000'"},
+    };
+    for (const Case& c : cases) {
+        table({row("p", "1", "1 甲", "1", "1  甲"), row("p", "2", "1-1 乙", "1-1")});
+        workbook::Workbook wb = workbook::Workbook::load(book());
+        wb.sheet(QStringLiteral("Sheet1")).setCell(3, 3, c.page);
+        wb.save(book());
+        try {
+            run(false);
+            ADD_FAILURE() << c.what;
+        } catch (const common::Failure& f) {
+            EXPECT_EQ(f.text(), QString::fromUtf8(c.text)) << c.what;
+        }
+    }
+    // A whole number in a number cell is a page.
+    table({row("p", "1", "1 甲", "1", "1  甲")});
+    workbook::Workbook wb = workbook::Workbook::load(book());
+    wb.sheet(QStringLiteral("Sheet1")).setCell(2, 3, workbook::Cell::number(3.0));
+    wb.save(book());
+    run(true);
+    EXPECT_EQ(pdftestkit::pageIds(vol("1  甲.pdf")).size(), 10u);
+}
+
+// Each placeholder of an empty volume, and its title list, is told before it
+// is made, with the source it belongs to.
+TEST_F(SplitByWorkbook, PlaceholdersAreToldBeforeTheyAreMade)
+{
+    source(QStringLiteral("c"), 8);
+    table({row("c", "1", "1 甲", "1", "1  甲"), row("c", "5", "丙的说明", "", "警告丙"), row("c", "6", "2 乙", "2", "2  乙")});
+    QStringList told;
+    volume_cleave::SplitNotes notes;
+    notes.writing = [&](const QString& source, const QString& p) {
+        told << source + QLatin1Char('|') + p + (QFileInfo::exists(p) ? QStringLiteral(" (there)") : QString());
+    };
+    split_pdfs_in_tb(book(), src(), out(), false, sink, log(), notes);
+    EXPECT_EQ(told, (QStringList{"c|" + vol("1  甲.pdf"), "c|" + vol("空文件夹/警告丙"), "c|" + vol("空txt样式1/警告丙.txt"),
+                                 "c|" + vol("空txt样式2/警告丙.txt"), "c|" + vol("空txt样式3/警告丙.txt"),
+                                 "c|" + vol("空txt样式4/警告丙.txt"), "c|" + vol("2  乙.pdf")}));
 }
 
 TEST_F(SplitByWorkbook, ABadSourceNameStopsTheRunAndLeavesTheWorkbook)
@@ -267,8 +397,6 @@ TEST_F(SplitByWorkbook, FailuresThatEndTheWalk)
     EXPECT_EQ(results(), (QStringList{"<none>"}));
     table({row("missing", "1", "1 甲", "1", "1  甲")});
     EXPECT_THROW(run(false), common::Failure);
-    table({row("m", "1", "1 甲", "1", "1  甲"), row("m", "9", "2 乙", "2", "2  乙")});
-    EXPECT_THROW(run(false), common::Failure);  // range past the source's end
     EXPECT_THROW(split_pdfs_in_tb(dir.filePath(QStringLiteral("none.xlsx")), src(), out(), false, sink, log()),
                  common::Failure);
 }
