@@ -197,6 +197,7 @@ void runThread::true_run() {
             noteInJournal({QStringLiteral("写出"), source, path});
         };
         notes.failedVolume = [this] { ++failedVolumes_; };
+        notes.alreadyMoved = [this](const QString& source) { return movedByKilledRun_.contains(source); };
         try {
             volume_cleave::SourceNames NeedMoveSet =
                 split_pdfs_in_tb(filePath, oldPath, savePath, num == 1, sink, log_file_name, notes);
@@ -290,6 +291,10 @@ void runThread::dropKilledRunVolumes() {
             common::appendText(log_file_name, QStringLiteral("[删除中断运行的分册]") + path + QLatin1Char('\n'));
     }
     QFile::remove(journalPath());
+    // Carried into this run's journal, in case it is killed too.
+    movedByKilledRun_ = moved;
+    for (const QString& source : moved)
+        noteInJournal({QStringLiteral("移动"), source});
 }
 
 void runThread::dropCopyLeftovers() {

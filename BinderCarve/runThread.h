@@ -15,6 +15,7 @@
 #include "textsink.h"
 #include "volume_cleave.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -88,7 +89,8 @@ private:
     // was still free, then each source moved; removed when the last move has
     // ended. One that is still there names what a killed run left: what it
     // wrote for the sources it did not move is removed before the next run
-    // writes them again, so none is doubled.
+    // writes them again, so none is doubled; the sources it moved are not
+    // split again (they are no longer in the source folder) and stay noted.
     QString journalPath() const;
     void noteInJournal(const QStringList& entry) const;
     void dropKilledRunVolumes();
@@ -97,6 +99,7 @@ private:
     void mainPartFailed(const QString& text);
     QString params_;
     QStringList written_;   // what the splitter wrote in this run
+    QSet<QString> movedByKilledRun_;  // sources a killed run split whole and moved
     int failedVolumes_ = 0;  // volumes of this run that were not written
     bool openLine_ = false;  // the last text shown ended without a line break
     std::atomic<bool> ended_{false};

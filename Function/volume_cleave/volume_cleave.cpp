@@ -120,7 +120,10 @@ SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, co
 
     cleave_walk::WalkHooks hooks;
     hooks.nameRead = [&](const workbook::Cell& name) { used.insert(nameOf(name)); };
+    const auto alreadyMoved = [&](const QString& source) { return notes.alreadyMoved && notes.alreadyMoved(source); };
     hooks.volume = [&](const cleave_walk::Volume& v, cleave_walk::BlockSource& source) {
+        if (alreadyMoved(v.source))
+            return;  // its source is no longer there to be opened
         std::optional<QString> result;
         const auto noted = [&](const QString& path) {
             if (notes.writing)
@@ -187,6 +190,8 @@ SourceNames split_pdfs_in_tb(const QString& tb_path, const QString& scr_pdfs, co
 
     for (const auto& name : failed)
         used.erase(name);
+    for (auto it = used.begin(); it != used.end();)
+        it = *it && alreadyMoved(**it) ? used.erase(it) : std::next(it);
     return used;
 }
 

@@ -36,6 +36,9 @@ struct SplitNotes {
     std::function<void(const QString& source, const QString& path)> writing;
     // Once per volume that was not written (its row reads "异常").
     std::function<void()> failedVolume;
+    // Whether a killed run before this one split the source whole and moved
+    // it: its volumes stand, so its block is not split again nor returned.
+    std::function<bool(const QString& source)> alreadyMoved;
 };
 
 // Carries out the control workbook at tb_path (sheet "Sheet1"): one

@@ -27,6 +27,22 @@ public:
     }
     void source(const char* name, int pages) { pdftestkit::makePdf(path("src/") + u(name) + ".pdf", pages); }
     void table(const std::vector<std::map<int, QString>>& rows) { pdftestkit::makeWorkbook(relayTable, pdftestkit::controlHeadings(), rows); }
+    // Runs the split as a run killed once the splitter is done: nothing is
+    // moved and the journal is left; returns the journal.
+    QByteArray killedBeforeTheMoves() {
+        QByteArray journal;
+        page->splitter = [&](const QString& tb, const QString& scr, const QString& dst, bool keep,
+                             const common::TextSink& sink, const QString& log, const volume_cleave::SplitNotes& notes) {
+            volume_cleave::split_pdfs_in_tb(tb, scr, dst, keep, sink, log, notes);
+            QFile f(path("out/.切分进行中.txt"));
+            if (f.open(QIODevice::ReadOnly))
+                journal = f.readAll();
+            return volume_cleave::SourceNames{};
+        };
+        start();
+        page->splitter = volume_cleave::split_pdfs_in_tb;
+        return journal;
+    }
     QStringList results() const {
         const auto t = workbook::readTextTable(relayTable);
         QStringList values;
@@ -192,19 +208,9 @@ TEST_F(RealSplit, ASourceBehindFiftyOneEmptyRowsIsNotMoved) {
 TEST_F(RealSplit, ARunKilledAfterTheSplitWritesVolumesAndPlaceholdersOnceWhenStartedAgain) {
     source("c", 6);
     table({row("c", 1, "1", "1  甲"), row("c", 3, "2", "警告乙"), row("c", 4, "3", "3  丙")});
-    QByteArray journal;
-    page->splitter = [&](const QString& tb, const QString& scr, const QString& dst, bool keep,
-                         const common::TextSink& sink, const QString& log, const volume_cleave::SplitNotes& notes) {
-        volume_cleave::split_pdfs_in_tb(tb, scr, dst, keep, sink, log, notes);
-        QFile f(path("out/.切分进行中.txt"));
-        if (f.open(QIODevice::ReadOnly))
-            journal = f.readAll();
-        return volume_cleave::SourceNames{};  // killed before the moves
-    };
-    start();
+    const QByteArray journal = killedBeforeTheMoves();
     ASSERT_FALSE(journal.isEmpty());
     writeFile(path("out/.切分进行中.txt"), journal);
-    page->splitter = volume_cleave::split_pdfs_in_tb;
     start();
     const auto files = [this](const char* folder) { return QDir(path("out/") + u(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); };
     EXPECT_EQ(files(""), (QStringList{u("1  甲.pdf"), u("3  丙.pdf"), u("空txt样式1"), u("空txt样式2"), u("空txt样式3"),
@@ -214,4 +220,26 @@ TEST_F(RealSplit, ARunKilledAfterTheSplitWritesVolumesAndPlaceholdersOnceWhenSta
         EXPECT_EQ(files(folder), QStringList{u("警告乙.txt")}) << folder;
     EXPECT_EQ(page->plainTextEdit->toPlainText(), u("即将开始处理文档\n处理文件成功"));
     EXPECT_TRUE(QFile::exists(path("moved/c.pdf")));
+}
+
+// Killed while it moved the sources: the rerun finishes what is left and
+// leaves the sources already moved, with their volumes, as they are.
+TEST_F(RealSplit, ARunKilledWhileItMovedTheSourcesIsFinishedWhenStartedAgain) {
+    source("a", 4);
+    source("b", 3);
+    table({row("a", 1, "1", "1  甲"), row("b", 1, "2", "2  乙")});
+    const QByteArray journal = killedBeforeTheMoves();
+    ASSERT_FALSE(journal.isEmpty());
+    // The killed run had moved a, not yet b.
+    ASSERT_TRUE(QFile::rename(path("src/a.pdf"), path("moved/a.pdf")));
+    writeFile(path("out/.切分进行中.txt"), journal + "[\"" + QByteArray("移动") + "\",\"a\"]\n");
+    start();
+    EXPECT_EQ(QDir(path("out")).entryList({"*.pdf"}, QDir::Files), (QStringList{u("1  甲.pdf"), u("2  乙.pdf")}));
+    EXPECT_EQ(pdftestkit::pageIds(path("out/2  乙.pdf")), (Ids{2, 3}));
+    EXPECT_EQ(page->plainTextEdit->toPlainText(), u("即将开始处理文档\n处理文件成功"));
+    EXPECT_EQ(frame(), kGreen);
+    EXPECT_TRUE(QFile::exists(path("moved/a.pdf")));
+    EXPECT_TRUE(QFile::exists(path("moved/b.pdf")));
+    EXPECT_FALSE(QFile::exists(path("out/.切分进行中.txt")));
+    EXPECT_EQ(results(), (QStringList{"", ""}));
 }
