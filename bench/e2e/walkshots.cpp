@@ -6,7 +6,7 @@
 // page-1-separators.png ... page-5-split.png (the page that ran). The corpus
 // and the folders the pages are given lie in SAMPLE_DIR (default
 // ~/folvane-sample, as in the README's first run; made anew), the working
-// folder in OUT_DIR/work.
+// folder in SAMPLE_DIR/work, so the pictures show only the user's folders.
 #include "chaincheck.h"
 #include "chaindrive.h"
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const QString outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     const QString sample = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath()
                                     : QDir::homePath() + "/folvane-sample";
-    const QString work = outDir + "/work";
+    const QString work = sample + "/work";
     // Only a folder this program made (it holds the corpus's truth.json) or an
     // empty one is made anew: the sample folder may be the user's.
     const QDir sampleDir(sample);
@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s holds files that are not a sample corpus\n", qPrintable(sample));
         return 2;
     }
-    for (const QString& d : {work, sample}) {
+    for (const QString& d : {sample, work}) {
         QDir(d).removeRecursively();
         QDir().mkpath(d);
     }
+    QDir().mkpath(outDir);
     try {
         const sc::Corpus corpus = sc::make(sample, sc::smallCorpus());
         const QString src = sample + "/src", pics = sample + "/pics", out = sample + "/volumes",
