@@ -94,34 +94,29 @@ void ss_close(ss_context* ctx, ss_document* doc) {
     free(doc);
 }
 
-int ss_needs_password(ss_context* ctx, ss_document* doc, int* out, char* err) {
-    fz_context* fz = ctx->fz;
-    int rc = 0;
-    int needs = 0;
-    fz_var(rc);
-    fz_var(needs);
-    fz_try(fz) needs = fz_needs_password(fz, doc->doc);
-    fz_catch(fz) {
-        set_err(err, fz_caught_message(fz));
-        rc = -1;
-    }
-    *out = needs;
-    return rc;
-}
-
-int ss_count_pages(ss_context* ctx, ss_document* doc, int* out, char* err) {
+// A document query that answers a whole number, its MuPDF error caught.
+static int document_number(ss_context* ctx, ss_document* doc, int (*query)(fz_context*, fz_document*), int* out,
+                           char* err) {
     fz_context* fz = ctx->fz;
     int rc = 0;
     int n = 0;
     fz_var(rc);
     fz_var(n);
-    fz_try(fz) n = fz_count_pages(fz, doc->doc);
+    fz_try(fz) n = query(fz, doc->doc);
     fz_catch(fz) {
         set_err(err, fz_caught_message(fz));
         rc = -1;
     }
     *out = n;
     return rc;
+}
+
+int ss_needs_password(ss_context* ctx, ss_document* doc, int* out, char* err) {
+    return document_number(ctx, doc, fz_needs_password, out, err);
+}
+
+int ss_count_pages(ss_context* ctx, ss_document* doc, int* out, char* err) {
+    return document_number(ctx, doc, fz_count_pages, out, err);
 }
 
 int ss_load_page(ss_context* ctx, ss_document* doc, int index, ss_page** out, char* err) {

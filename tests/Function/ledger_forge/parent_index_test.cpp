@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "ledger_forge.h"
+#include "pdftestkit.h"
 
 #include <QTemporaryDir>
 
@@ -166,29 +167,12 @@ TEST_F(ParentIndex, RewritesOneSheetOfTextsAndKeepsEmptyRows) {
 }
 
 TEST_F(ParentIndex, TheUsersOtherSheetsAreKept) {
-    // Notes in front of the control table and a checklist behind it.
     const workbook::Workbook control = indexed({{"A", "0001", "3"}, {"A", "0002", "3-1"}});
-    workbook::Workbook wb;
-    workbook::Sheet& notes = wb.addSheet(u("备注"));
-    notes.setText(1, 1, u("复核说明"));
-    notes.setText(2, 1, u("0005"));
-    notes.setNumber(2, 2, 8.5);
-    wb.addSheet(u("Sheet1")) = control.sheet(u("Sheet1"));
-    wb.addSheet(u("核对清单")).setNumber(3, 4, 12);
-    wb.save(book);
+    pdftestkit::withUsersSheets(control.sheet(u("Sheet1"))).save(book);
 
     find_parent_index(sink, book, log);
     const workbook::Workbook back = workbook::Workbook::load(book);
-    EXPECT_EQ(back.sheetNames(), (QStringList{u("备注"), u("Sheet1"), u("核对清单")}));
-    const workbook::Sheet& n = back.sheet(u("备注"));
-    EXPECT_EQ(n.cell(1, 1), Cell::text(u("复核说明")));
-    EXPECT_EQ(n.cell(2, 1), Cell::text(u("0005")));
-    EXPECT_EQ(n.cell(2, 2), Cell::number(8.5));
-    EXPECT_EQ(n.maxRow(), 2);
-    EXPECT_EQ(n.maxColumn(), 2);
-    const workbook::Sheet& c = back.sheet(u("核对清单"));
-    EXPECT_EQ(c.cell(3, 4), Cell::number(12));
-    EXPECT_EQ(c.maxRow(), 3);
+    EXPECT_EQ(pdftestkit::usersSheetsChange(back), QString());
     EXPECT_EQ(back.sheet(u("Sheet1")).cell(3, 20), Cell::text(u("3")));
 }
 

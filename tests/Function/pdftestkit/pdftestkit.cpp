@@ -198,6 +198,35 @@ QString catalogEntry(const QString& path, const char* key)
     return value.isNull() ? QString() : QString::fromStdString(value.unparse());
 }
 
+workbook::Workbook withUsersSheets(const workbook::Sheet& control)
+{
+    workbook::Workbook book;
+    workbook::Sheet& notes = book.addSheet(QStringLiteral("备注"));
+    notes.setText(1, 1, QStringLiteral("复核说明"));
+    notes.setText(2, 1, QStringLiteral("0005"));
+    notes.setNumber(2, 2, 8.5);
+    book.addSheet(QStringLiteral("Sheet1")) = control;
+    book.addSheet(QStringLiteral("核对清单")).setNumber(3, 4, 12);
+    return book;
+}
+
+QString usersSheetsChange(const workbook::Workbook& back)
+{
+    using workbook::Cell;
+    const QStringList names = back.sheetNames();
+    if (names != QStringList{QStringLiteral("备注"), QStringLiteral("Sheet1"), QStringLiteral("核对清单")})
+        return QStringLiteral("sheets: ") + names.join(QLatin1Char(','));
+    QStringList changes;
+    const workbook::Sheet& n = back.sheet(QStringLiteral("备注"));
+    if (!(n.cell(1, 1) == Cell::text(QStringLiteral("复核说明"))) || !(n.cell(2, 1) == Cell::text(QStringLiteral("0005"))) ||
+        !(n.cell(2, 2) == Cell::number(8.5)) || n.maxRow() != 2 || n.maxColumn() != 2)
+        changes << QStringLiteral("备注 changed");
+    const workbook::Sheet& c = back.sheet(QStringLiteral("核对清单"));
+    if (!(c.cell(3, 4) == Cell::number(12)) || c.maxRow() != 3 || c.maxColumn() != 4)
+        changes << QStringLiteral("核对清单 changed");
+    return changes.join(QLatin1Char(';'));
+}
+
 void makeWorkbook(const QString& path, const QStringList& headings, const std::vector<std::map<int, QString>>& rows)
 {
     workbook::Workbook book;

@@ -9,6 +9,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "workbook.h"
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -56,6 +58,14 @@ QString catalogEntry(const QString& path, const char* key);
 // A workbook with one sheet "Sheet1": the headings in row 1, then one row
 // per map of column (1-based) to text.
 void makeWorkbook(const QString& path, const QStringList& headings, const std::vector<std::map<int, QString>>& rows);
+
+// A workbook of the control sheet ("Sheet1") between sheets of the user's
+// own: "备注" in front of it (two texts, one of them "0005", and a number)
+// and "核对清单" behind it.
+workbook::Workbook withUsersSheets(const workbook::Sheet& control);
+// What in `back` differs from the user's sheets of withUsersSheets (names,
+// order, cell values); empty when they are kept as they were.
+QString usersSheetsChange(const workbook::Workbook& back);
 
 // A text file in the system's code page, or "<missing>".
 QString readText(const QString& path);

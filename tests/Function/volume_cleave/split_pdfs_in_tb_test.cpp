@@ -447,29 +447,11 @@ TEST_F(SplitByWorkbook, TheUsersOtherSheetsAreKept)
 {
     workedExample(*this);
     const workbook::Workbook control = workbook::Workbook::load(book());
-    // Notes in front of the control table and a checklist behind it.
-    workbook::Workbook sheets;
-    workbook::Sheet& notes = sheets.addSheet(QStringLiteral("备注"));
-    notes.setText(1, 1, QStringLiteral("复核说明"));
-    notes.setText(2, 1, QStringLiteral("0005"));
-    notes.setNumber(2, 2, 8.5);
-    sheets.addSheet(QStringLiteral("Sheet1")) = control.sheet(QStringLiteral("Sheet1"));
-    sheets.addSheet(QStringLiteral("核对清单")).setNumber(3, 4, 12);
-    sheets.save(book());
+    pdftestkit::withUsersSheets(control.sheet(QStringLiteral("Sheet1"))).save(book());
 
     EXPECT_EQ(run(false), (Names{QStringLiteral("a"), std::nullopt}));
     const workbook::Workbook after = workbook::Workbook::load(book());
-    EXPECT_EQ(after.sheetNames(),
-              (QStringList{QStringLiteral("备注"), QStringLiteral("Sheet1"), QStringLiteral("核对清单")}));
-    const workbook::Sheet& n = after.sheet(QStringLiteral("备注"));
-    EXPECT_EQ(n.cell(1, 1), workbook::Cell::text(QStringLiteral("复核说明")));
-    EXPECT_EQ(n.cell(2, 1), workbook::Cell::text(QStringLiteral("0005")));
-    EXPECT_EQ(n.cell(2, 2), workbook::Cell::number(8.5));
-    EXPECT_EQ(n.maxRow(), 2);
-    EXPECT_EQ(n.maxColumn(), 2);
-    const workbook::Sheet& c = after.sheet(QStringLiteral("核对清单"));
-    EXPECT_EQ(c.cell(3, 4), workbook::Cell::number(12));
-    EXPECT_EQ(c.maxRow(), 3);
+    EXPECT_EQ(pdftestkit::usersSheetsChange(after), QString());
     EXPECT_EQ(after.sheet(QStringLiteral("Sheet1")).cell(1, 23), workbook::Cell::text(QStringLiteral("是否成功")));
 }
 
