@@ -139,12 +139,13 @@ HttpReply httpSend(const QByteArray& method, const QString& url, const HttpHeade
         if (hop.location.isEmpty())
             return hop.reply;
         const QUrl next = at.resolved(QUrl(hop.location));
-        if (options.keepOrigin && !sameOrigin(at, next)) {
+        const bool elsewhere = !sameOrigin(at, next);
+        if (options.keepOrigin && elsewhere) {
             hop.reply.refusedOrigin = next.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                                                     QUrl::RemoveFragment);
             return hop.reply;
         }
-        if (!sameOrigin(at, next)) {
+        if (elsewhere) {
             HttpHeaders kept;
             for (const auto& h : sending)
                 if (!headerIs(h.first, "Authorization") && !headerIs(h.first, "Cookie"))

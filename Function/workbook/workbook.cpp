@@ -341,8 +341,6 @@ TextTable readTextTable(const QString& path)
     return textTableOf(firstSheet(book, path));
 }
 
-void writeTable(const QString& path, const Table& table) { writeTableInto(path, table, Workbook()); }
-void writeTable(const QString& path, const TextTable& table) { writeTableInto(path, table, Workbook()); }
 void writeTable(const QString& path, const Table& table, const Workbook& book)
 {
     writeTableInto(path, table, book);

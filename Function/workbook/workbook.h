@@ -176,18 +176,14 @@ TextTable textTableOf(const Sheet& sheet);
 Table readTable(const QString& path);
 TextTable readTextTable(const QString& path);
 
-// Writes the table as the single sheet "Sheet1" of a new workbook that
-// replaces `path` atomically. The path must end in ".xlsx" (any case);
-// another suffix fails with "No engine for filetype: '<suffix>'".
-void writeTable(const QString& path, const Table& table);
-void writeTable(const QString& path, const TextTable& table);
-
 // Writes the table as the sheet "Sheet1" of `book` (where that sheet stands,
-// in front when there is none) and saves the whole workbook over `path`, so
-// the user's other sheets keep their names, order and values. The same
-// suffix rule.
-void writeTable(const QString& path, const Table& table, const Workbook& book);
-void writeTable(const QString& path, const TextTable& table, const Workbook& book);
+// in front when there is none) and saves the whole workbook over `path`
+// atomically, so the user's other sheets keep their names, order and
+// values; with no book given, "Sheet1" is the file's single sheet. The path
+// must end in ".xlsx" (any case); another suffix fails with "No engine for
+// filetype: '<suffix>'".
+void writeTable(const QString& path, const Table& table, const Workbook& book = Workbook());
+void writeTable(const QString& path, const TextTable& table, const Workbook& book = Workbook());
 
 // The sheet holding a table: headings in row 1, rows from row 2.
 Sheet sheetOf(const Table& table, const QString& name = QStringLiteral("Sheet1"));
