@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <nlohmann/json.hpp>
 
@@ -91,6 +92,10 @@ NowThread::NowThread(const QString& user, const QString& root_path, OcrParameter
 NowThread::~NowThread() {
     requestStop();
     wait();
+    // Qt orders the run's end before wait() returns by locks of its own,
+    // which ThreadSanitizer cannot see; the run's last hold of lock_ orders
+    // it in terms the tool sees too.
+    std::lock_guard<std::mutex> handOver(lock_);
 }
 
 void NowThread::requestStop() {
@@ -151,6 +156,8 @@ void NowThread::AddOcrNum(int64_t num) {
 void NowThread::cut_jpg(const QString& pic_path) { TextHarvest::cut_jpg(pic_path, picSizeThreshold()); }
 
 void NowThread::run() {
+    // Taken last, whichever way the run ends (see the destructor).
+    const auto handOver = qScopeGuard([this] { std::lock_guard<std::mutex> hold(lock_); });
     try {
         std::lock_guard<std::mutex> one(communication->runGate);
         {

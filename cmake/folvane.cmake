@@ -29,13 +29,18 @@ function(folvane_module name)
   target_link_libraries(${name} PUBLIC ${M_LIBS})
 endfunction()
 
+# Qt's runtime folder for test processes when the session names none
+# (tests/testmain): without XDG_RUNTIME_DIR Qt makes one in the temporary
+# folder at every start and leaves it there.
+set(FOLVANE_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/tests/xdg-runtime)
+
 # A GoogleTest program: folvane_test(name SOURCES ... LIBS ...).
 # Tests run with the offscreen Qt platform and the test source folder in
 # FOLVANE_TEST_DATA (small fixtures live beside the tests).
 function(folvane_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest folvane_testmain)
   target_compile_definitions(${name} PRIVATE
     FOLVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}"
     FOLVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

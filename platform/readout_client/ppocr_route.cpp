@@ -90,6 +90,11 @@ const char* const kRuntimeLibrary = "libonnxruntime.so.1";
 // the empty text on success, else the reason. Caller holds the lock.
 QString loadRuntime() {
     using GetApiBase = const OrtApiBase*(ORT_API_CALL*)();
+    // The recognition is offline: the runtime must neither queue usage
+    // records for upload nor keep a device identifier and logs in the home
+    // and temporary folders. It reads this when it starts, so it is set
+    // before the library is loaded, whatever the caller's environment says.
+    qputenv("ORT_DISABLE_TELEMETRY", "1");
 #ifdef _WIN32
     HMODULE lib = LoadLibraryA(kRuntimeLibrary);
     if (!lib)
@@ -183,6 +188,8 @@ std::shared_ptr<Models> modelsOf(const QStringList& folders) {
         if (s.runtimeFailure.isEmpty()) {
             try {
                 s.env = std::make_unique<Ort::Env>(ORT_LOGGING_LEVEL_ERROR, "folvane");
+                // Again through its own switch, should it ignore the variable.
+                s.env->DisableTelemetryEvents();
             } catch (const Ort::Exception& e) {
                 s.runtimeFailure = QStringLiteral("ONNX Runtime 无法启动：") + QString::fromUtf8(e.what());
             }

@@ -24,34 +24,21 @@ void ensureApp() {
         new QApplication(argc, argv);
 }
 
-struct Made {
-    QTemporaryDir dir;
-    chaincheck::sc::Corpus corpus;
-};
-
-Made& made() {
-    static Made* m = [] {
-        ensureApp();
-        auto* x = new Made;
-        x->corpus = chaincheck::sc::make(x->dir.path(), chaincheck::sc::smallCorpus());
-        return x;
-    }();
-    return *m;
-}
-
 }  // namespace
 
 const QString& corpusFolder() {
-    static const QString folder = made().dir.path();
+    static const QString folder = QString::fromUtf8(FOLVANE_E2E_CORPUS);
     return folder;
 }
 
-const chaincheck::sc::Corpus& corpus() { return made().corpus; }
+const chaincheck::sc::Corpus& corpus() {
+    static const chaincheck::sc::Corpus c = chaincheck::sc::readTruth(corpusFolder());
+    return c;
+}
 
 void ChainTest::SetUp() {
     ensureApp();
     ASSERT_TRUE(work_.isValid());
-    (void)corpusFolder();
     oldCwd_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(work_.path()));
     src = path("src");

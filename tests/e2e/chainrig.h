@@ -1,5 +1,5 @@
 #pragma once
-// The end-to-end tests' rig: the small corpus made once per test program, a
+// The end-to-end tests' rig: the small corpus of the build tree, a
 // working folder of each test's own with a copy of the sources, the
 // installation settings (recognition client, local host) written there,
 // every page's boxes answered, and waits on a page's own signals.
@@ -21,8 +21,7 @@ namespace e2e {
 
 QString u(const char* utf8);
 
-// The small corpus, made on first use (its folder lives as long as the
-// program).
+// The small corpus, made at build time in the build tree; read only.
 const QString& corpusFolder();
 const chaincheck::sc::Corpus& corpus();
 

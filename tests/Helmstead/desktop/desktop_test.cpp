@@ -21,9 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -177,6 +180,14 @@ TEST(Desktop, APlugInThatDoesNotLoadEndsWithTheLoadersText) {
 // without the translator they are Qt's English (the tests' dialogs).
 TEST(Desktop, QtsDialogsSpeakChineseWhileTheTranslatorLives) {
     qtApp();
+    // A folder chooser keeps its history in the user's Qt settings when it
+    // closes: a folder of the test's own, not the home folder.
+    QTemporaryDir userSettings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings.path());
+    const auto restore = qScopeGuard([] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
     const auto texts = [] {
         QMessageBox box;
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

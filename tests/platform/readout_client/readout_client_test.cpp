@@ -6,14 +6,18 @@
 #include "settings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -367,6 +371,62 @@ TEST_F(Ppocr, ModelsAreSoughtBesideTheProgramThenBesideTheLibrary) {
     } catch (const common::Failure& e) {
         EXPECT_EQ(common::errorText(e), u("找不到模型文件：") + none + "/ch_PP-OCRv4_det_infer.onnx；" + partial +
                                             "/ppocr_keys_v1.txt");
+    }
+}
+
+// The child half of RecognisingLeavesNothingInTheHomeOrTemporaryFolder:
+// started with FOLVANE_READOUT_CHILD naming a picture, the program reads it
+// with the default engine, prints the text and ends before any test runs,
+// so that the runtime starts in a process of its own.
+[[maybe_unused]] static const bool kReadoutChild = [] {
+    const QString picture = QString::fromLocal8Bit(qgetenv("FOLVANE_READOUT_CHILD"));
+    if (picture.isEmpty())
+        return false;
+    settings::useFile(QFileInfo(picture).absolutePath() + "/absent.ini");
+    const QString reply = readout_client_baidu_nopos(picture, "t", 0, 0, 0, 0);
+    const QString text = reply.startsWith("[TencentCloud") ? reply : parseReply(reply).joined;
+    std::fputs((text.toUtf8() + "\n").constData(), stdout);
+    std::fflush(stdout);
+    std::exit(0);
+}();
+
+// Everything below the folder, a path a line.
+static std::string entriesUnder(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found.join('\n').toStdString();
+}
+
+// The runtime keeps usage records and a device identifier in the home
+// folder and logs in the temporary folder unless told not to; whatever the
+// caller's environment says, a recognition writes none of them.
+TEST_F(Ppocr, RecognisingLeavesNothingInTheHomeOrTemporaryFolder) {
+    const QString picture = save(testpictures::separatorSheet(kPaleGreen, u("3-2 货币资金")), "child/p.jpg");
+    for (const char* telemetry : {"", "0"}) {
+        SCOPED_TRACE(std::string("ORT_DISABLE_TELEMETRY=") + telemetry);
+        QTemporaryDir fresh;
+        const QString home = fresh.filePath("home"), tmp = fresh.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(tmp));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"ORT_DISABLE_TELEMETRY", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            env.remove(name);
+        if (*telemetry)
+            env.insert("ORT_DISABLE_TELEMETRY", telemetry);
+        env.insert("HOME", home);
+        env.insert("TMPDIR", tmp);
+        env.insert("FOLVANE_READOUT_CHILD", picture);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start("/proc/self/exe", {"--gtest_filter=-*"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), u("3-2货币资金"));
+        EXPECT_EQ(entriesUnder(home), "");
+        EXPECT_EQ(entriesUnder(tmp), "");
     }
 }
 
