@@ -3,10 +3,10 @@
 #include "separator_picture.h"
 
 #include "failure.h"
+#include "fswalk.h"
 #include "settings.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -393,10 +393,12 @@ TEST_F(Ppocr, ModelsAreSoughtBesideTheProgramThenBesideTheLibrary) {
 // Everything below the folder, a path a line.
 static std::string entriesUnder(const QString& folder) {
     QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << it.next();
+    common::walkTree(folder, [&](const common::FolderListing& l) {
+        for (const QStringList* names : {&l.folders, &l.files})
+            for (const QString& name : *names)
+                found << l.folder + "/" + name;
+        return true;
+    });
     return found.join('\n').toStdString();
 }
 
